@@ -1,0 +1,30 @@
+#pragma once
+// Failures the component layer raises. Each carries the text the user is shown
+// by the standard error report.
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::wstring message);
+    const std::wstring& Message() const noexcept { return message_; }
+    const char* what() const noexcept override;
+
+private:
+    std::wstring message_;
+};
+
+// A folder or file could not be reached.
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A registry value could not be read as asked.
+class ERegistryException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The system's own description of a Win32 error code, without a trailing line break.
+std::wstring SystemErrorText(unsigned long errorCode);

@@ -1,0 +1,151 @@
+#include "platform/Form.h"
+
+#include "platform/Application.h"
+#include "platform/Control.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+constexpr DWORD kDialogStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
+constexpr int kFirstControlId = 100; // clear of IDOK and IDCANCEL, which Enter and Esc send
+
+int ScreenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+void RegisterFormClass(const std::wstring& className, int color, WNDPROC windowProc)
+{
+    WNDCLASSEXW windowClass{};
+    if (GetClassInfoExW(GetModuleHandleW(nullptr), className.c_str(), &windowClass))
+        return;
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hIcon = LoadIconW(windowClass.hInstance, L"MAINICON");
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(color);
+    windowClass.lpszClassName = className.c_str();
+    if (!RegisterClassExW(&windowClass))
+        throw Exception(L"无法注册窗口类 " + className + L" (" + SystemErrorText(GetLastError()) + L")");
+}
+
+} // namespace
+
+TForm::~TForm()
+{
+    window_.reset();
+}
+
+void TForm::Load()
+{
+    const LayoutScale scale{ScreenDpi()};
+    CreateWindowFromLayout(scale);
+    CreateControls(scale);
+    if (auto onCreate = EventHandler(layout_.onCreate))
+        Application.HandleEvent(onCreate);
+}
+
+void TForm::CreateWindowFromLayout(const LayoutScale& scale)
+{
+    LOGFONTW font{};
+    font.lfHeight = scale(layout_.font.height);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = layout_.font.charset;
+    layout_.font.name.copy(font.lfFaceName, LF_FACESIZE - 1);
+    font_.reset(CreateFontIndirectW(&font));
+
+    const std::wstring className(layout_.className);
+    RegisterFormClass(className, layout_.color, &TForm::WindowProc);
+    RECT frame{0, 0, scale(layout_.clientWidth), scale(layout_.clientHeight)};
+    AdjustWindowRectEx(&frame, kDialogStyle, FALSE, kDialogExStyle);
+    HWND window = CreateWindowExW(kDialogExStyle, className.c_str(), std::wstring(layout_.caption).c_str(),
+                                  kDialogStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                                  frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    if (!window)
+        throw Exception(L"无法创建窗口 (" + SystemErrorText(GetLastError()) + L")");
+    window_.reset(window);
+}
+
+void TForm::CreateControls(const LayoutScale& scale)
+{
+    int id = kFirstControlId;
+    for (const ControlLayout& entry : layout_.controls) {
+        TControl* field = ComponentField(entry.name);
+        if (!field)
+            throw Exception(L"窗体没有字段 " + std::wstring(entry.name));
+        field->CreateFrom(Handle(), id++, entry, scale, static_cast<HFONT>(font_.get()));
+        field->OnClick = EventHandler(entry.onClick);
+        controls_.push_back(field);
+    }
+}
+
+void TForm::Show()
+{
+    RECT frame{};
+    GetWindowRect(Handle(), &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(Handle(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(Handle(), SW_SHOWNORMAL);
+    UpdateWindow(Handle());
+    if (HWND first = GetNextDlgTabItem(Handle(), nullptr, FALSE))
+        SetFocus(first);
+}
+
+TControl* TForm::ControlOf(HWND child) const
+{
+    for (TControl* control : controls_)
+        if (control->Handle() == child)
+            return control;
+    return nullptr;
+}
+
+LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form || !form->window_)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED) {
+            TControl* control = ControlOf(reinterpret_cast<HWND>(lParam));
+            if (control && control->OnClick)
+                Application.HandleEvent(control->OnClick);
+            return 0;
+        }
+        break;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+        if (TControl* control = ControlOf(reinterpret_cast<HWND>(lParam))) {
+            auto dc = reinterpret_cast<HDC>(wParam);
+            SetBkColor(dc, GetSysColor(control->Color()));
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(control->Color()));
+        }
+        break;
+    case WM_DESTROY:
+        if (Application.MainForm() == this)
+            PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(Handle(), GWLP_USERDATA, 0);
+        window_.release();
+        return 0;
+    }
+    return DefWindowProcW(Handle(), message, wParam, lParam);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The schema of a window layout: the window's properties and each control's,
+// as data. A form is built from one of these tables.
+#include <windows.h>
+
+#include <span>
+#include <string_view>
+
+struct ControlLayout {
+    std::wstring_view name = {}; // the form's field the control is bound to
+    int left = 0, top = 0, width = 0, height = 0;
+    bool tabStop = true; // tab order is the order of the table
+    std::wstring_view text = {}; // a caption, or a memo's lines joined by "\r\n"
+    std::wstring_view onClick = {};
+    // File list
+    std::wstring_view mask = {};
+    int itemHeight = 0;
+    bool sorted = false;
+    // Progress bar
+    int min = 0, max = 100, step = 1, position = 0;
+    bool smooth = false;
+    // Memo
+    bool readOnly = false;
+    bool border = true;
+    int color = COLOR_WINDOW; // a system colour index
+};
+
+struct FontLayout {
+    std::wstring_view name = {};
+    int height = 0; // negative: character height in pixels
+    BYTE charset = DEFAULT_CHARSET;
+};
+
+struct FormLayout {
+    std::wstring_view className = {};
+    std::wstring_view caption = {};
+    int clientWidth = 0, clientHeight = 0;
+    int color = COLOR_BTNFACE;
+    FontLayout font = {};
+    std::wstring_view onCreate = {};
+    std::span<const ControlLayout> controls = {}; // in tab order
+};
+
+// Positions and sizes in a layout are pixels at 96 dots per inch; a window is
+// scaled to the screen's resolution when it is built.
+struct LayoutScale {
+    int dpi = 96;
+    int operator()(int designPixels) const { return MulDiv(designPixels, dpi, 96); }
+};

@@ -1,0 +1,11 @@
+#include "platform/Memo.h"
+
+void TMemo::CreateFrom(HWND parent, int id, const ControlLayout& layout, const LayoutScale& scale, HFONT font)
+{
+    DWORD style = ES_MULTILINE | ES_AUTOVSCROLL;
+    if (layout.readOnly)
+        style |= ES_READONLY;
+    if (layout.border)
+        style |= WS_BORDER;
+    CreateChild(parent, id, L"EDIT", std::wstring(layout.text), style, 0, layout, scale, font);
+}

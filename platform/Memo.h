@@ -1,0 +1,8 @@
+#pragma once
+// A multi-line text box.
+#include "platform/Control.h"
+
+class TMemo : public TControl {
+public:
+    void CreateFrom(HWND parent, int id, const ControlLayout& layout, const LayoutScale& scale, HFONT font) override;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// Path text helpers.
+#include <string>
+
+// The folder part of a file path: the text up to its last backslash or colon,
+// less that backslash unless a colon or another backslash stands before it.
+std::wstring ExtractFileDir(const std::wstring& fileName);
+
+// The file name with its folder: the text after the last backslash or colon.
+std::wstring ExtractFileName(const std::wstring& fileName);
+
+// The folder with a backslash at its end, added only when it has none.
+std::wstring IncludeTrailingSeparator(const std::wstring& folder);

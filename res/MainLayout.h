@@ -1,0 +1,55 @@
+#pragma once
+// The main window's layout: the window's properties and each control's, in tab order.
+#include "platform/Layout.h"
+
+#include <array>
+
+inline constexpr std::array kMainFormControls{
+    ControlLayout{
+        .name = L"FileListBox1",
+        .left = 8, .top = 8, .width = 145, .height = 135,
+        .tabStop = true,
+        .mask = L"*.tqf",
+        .itemHeight = 13,
+        .sorted = true,
+    },
+    ControlLayout{
+        .name = L"Button1",
+        .left = 264, .top = 124, .width = 75, .height = 25,
+        .tabStop = true,
+        .text = L"升级",
+        .onClick = L"Button1Click",
+    },
+    ControlLayout{
+        .name = L"ProgressBar1",
+        .left = 7, .top = 151, .width = 337, .height = 17,
+        .tabStop = false,
+        .min = 0, .max = 40, .step = 1, .position = 0,
+        .smooth = true,
+    },
+    ControlLayout{
+        .name = L"Memo1",
+        .left = 160, .top = 8, .width = 185, .height = 105,
+        .tabStop = false,
+        .text = L"    根所国家规范新要求，我们\r\n"
+                L"\r\n"
+                L"及时对软件中部分检验批表格进\r\n"
+                L"\r\n"
+                L"行了调整（共40张），请进行表\r\n"
+                L"\r\n"
+                L"格升级！",
+        .readOnly = true,
+        .border = false,
+        .color = COLOR_BTNFACE,
+    },
+};
+
+inline constexpr FormLayout kMainFormLayout{
+    .className = L"TMainForm",
+    .caption = L"新表格升级",
+    .clientWidth = 350, .clientHeight = 176,
+    .color = COLOR_BTNFACE,
+    .font = {.name = L"宋体", .height = -13, .charset = ANSI_CHARSET},
+    .onCreate = L"FormCreate",
+    .controls = kMainFormControls,
+};

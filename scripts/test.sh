@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both programs and runs every test under Wine.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+scripts/setup.sh
+cmake --preset x86 >/dev/null
+cmake --build --preset x86
+cmake --preset x64 >/dev/null
+cmake --build --preset x64
+
+trap 'scripts/wine-stop.sh build/x64' EXIT
+ctest --preset x64 "$@"

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Runs a Windows program under 64-bit Wine, in the Wine prefix kept inside the
+# build folder: wine-run.sh BUILD_DIR PROGRAM [ARGS...]
+#
+# The prefix is made on first use. With no DISPLAY, an Xvfb of the build's own is
+# started and kept, and one wineserver is kept alive across runs so each start is
+# fast; scripts/wine-stop.sh ends both. Everything long-lived writes to files,
+# never to this script's output, so a caller reading that output through a pipe
+# is not held open by it.
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+shift
+
+export WINEPREFIX="$build/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+export LC_ALL=zh_CN.UTF-8
+wine=/usr/lib/wine/wine64
+[[ -x $wine ]] || wine=$(command -v wine64 || command -v wine)
+wineserver=$(dirname "$wine")/wineserver
+[[ -x $wineserver ]] || wineserver=$(command -v wineserver)
+logs="$build/wine-logs"
+mkdir -p "$logs"
+
+start_display() {
+    local display_file="$build/xvfb.display" pid_file="$build/xvfb.pid"
+    if [[ -f $pid_file ]] && kill -0 "$(cat "$pid_file")" 2>/dev/null; then
+        DISPLAY=$(cat "$display_file")
+        export DISPLAY
+        return
+    fi
+    local number=90
+    while [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]]; do number=$((number + 1)); done
+    setsid Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$logs/xvfb.log" 2>&1 </dev/null &
+    echo $! >"$pid_file"
+    echo ":$number" >"$display_file"
+    export DISPLAY=":$number"
+    for _ in $(seq 100); do
+        [[ -e /tmp/.X11-unix/X$number ]] && return
+        sleep 0.05
+    done
+    echo "wine-run: Xvfb did not start on :$number (see $logs/xvfb.log)" >&2
+    exit 1
+}
+
+prepare_prefix() {
+    [[ -f "$WINEPREFIX/.ready" ]] && return
+    echo "wine-run: creating the Wine prefix in $WINEPREFIX" >&2
+    "$wine" wineboot -i >"$logs/wineboot.log" 2>&1 </dev/null 9>&-
+    "$wineserver" -w 9>&-
+    # Drive letters the tests use for programs in a drive's root.
+    for letter in r s; do
+        mkdir -p "$build/drives/$letter"
+        ln -sfn "$build/drives/$letter" "$WINEPREFIX/dosdevices/$letter:"
+    done
+    touch "$WINEPREFIX/.ready"
+}
+
+[[ -n ${DISPLAY:-} ]] || start_display
+# Only one run at a time makes the prefix; what it starts must not keep the lock.
+(
+    flock 9
+    prepare_prefix
+    # A persistent wineserver: later starts skip its start-up.
+    "$wineserver" -p >/dev/null 2>&1 </dev/null 9>&- || true
+) 9>"$build/wine.lock"
+
+# The program's own output goes through a file: Wine's helper processes inherit
+# whatever the program was given and outlive it.
+output=$(mktemp "$logs/run.XXXXXX")
+set +e
+"$wine" "$@" >"$output" 2>&1 </dev/null
+status=$?
+set -e
+cat "$output"
+rm -f "$output"
+exit $status

@@ -1,0 +1,31 @@
+#pragma once
+// Real folders and files for tests, removed again afterwards.
+#include <windows.h>
+
+#include <string>
+
+// A new, empty folder under the system's temporary folder (or under a given
+// parent), removed with everything in it when the object goes.
+class TempFolder {
+public:
+    explicit TempFolder(const std::wstring& parent = L"");
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::wstring& Path() const { return path_; }
+    // The folder followed by a backslash and the name.
+    std::wstring operator/(const std::wstring& name) const;
+
+private:
+    std::wstring path_;
+};
+
+void WriteTextFile(const std::wstring& path, const std::string& content);
+std::string ReadTextFile(const std::wstring& path);
+bool Exists(const std::wstring& path);
+void MakeFolder(const std::wstring& path);
+// Removes a folder and all it holds, read-only files included.
+void RemoveTree(const std::wstring& path);
+// The names of a folder's entries, sorted, "." and ".." left out.
+std::wstring FolderListing(const std::wstring& folder);

@@ -1,0 +1,52 @@
+#include "tests/support/TestRegistry.h"
+
+#include "platform/Handles.h"
+
+#include <stdexcept>
+
+namespace {
+
+constexpr wchar_t kProductKey[] = L"SOFTWARE\\QuendravTech\\Tarvenzo";
+constexpr wchar_t kVersion[] = L"3.0";
+
+} // namespace
+
+InstallationRecord::InstallationRecord(HKEY root) : root_(root)
+{
+    RemoveInstallationRecord(root_);
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(root_, (std::wstring(kProductKey) + L"\\" + kVersion).c_str(), 0, nullptr, 0,
+                        KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot create the installation key");
+    RegCloseKey(key);
+}
+
+InstallationRecord::~InstallationRecord()
+{
+    RemoveInstallationRecord(root_);
+}
+
+void InstallationRecord::SetAppPath(DWORD type, const void* data, DWORD byteCount)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root_, (std::wstring(kProductKey) + L"\\" + kVersion).c_str(), 0,
+                      KEY_SET_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot open the installation key");
+    UniqueKey key(opened);
+    if (RegSetValueExW(key.get(), L"AppPath", 0, type, static_cast<const BYTE*>(data), byteCount) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot write AppPath");
+}
+
+void InstallationRecord::SetAppPath(const std::wstring& text, DWORD type)
+{
+    SetAppPath(type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+void RemoveInstallationRecord(HKEY root)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, kProductKey, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
+        return;
+    UniqueKey product(opened);
+    RegDeleteKeyW(product.get(), kVersion);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The host's installation record, written for a test and removed afterwards.
+#include <windows.h>
+
+#include <string>
+
+class InstallationRecord {
+public:
+    // Creates the key (no AppPath yet) under root, in the 32-bit view.
+    explicit InstallationRecord(HKEY root = HKEY_LOCAL_MACHINE);
+    ~InstallationRecord();
+    InstallationRecord(const InstallationRecord&) = delete;
+    InstallationRecord& operator=(const InstallationRecord&) = delete;
+
+    // AppPath with raw data of any type.
+    void SetAppPath(DWORD type, const void* data, DWORD byteCount);
+    void SetAppPath(const std::wstring& text, DWORD type = REG_SZ);
+
+private:
+    HKEY root_;
+};
+
+// Removes any installation record left in the 32-bit view.
+void RemoveInstallationRecord(HKEY root = HKEY_LOCAL_MACHINE);

@@ -1,0 +1,16 @@
+#pragma once
+// A hidden window holding a real form list and progress bar, as the main window has them.
+#include "platform/FileListBox.h"
+#include "platform/Handles.h"
+#include "platform/ProgressBar.h"
+
+class ListAndBar {
+public:
+    ListAndBar();
+    TFileListBox list;
+    TProgressBar bar;
+
+private:
+    UniqueGdiObject font_;
+    UniqueWindow window_;
+};

@@ -1,0 +1,88 @@
+// The program's small text rules, each a table of cases.
+#include "platform/Application.h"
+#include "platform/Path.h"
+#include "platform/Wildcard.h"
+#include "upgrade/FormList.h"
+
+#include <gtest/gtest.h>
+
+struct TextCase {
+    std::wstring input;
+    std::wstring expected;
+};
+
+TEST(ExtractFileDir, FollowsTheFolderRule)
+{
+    const TextCase cases[] = {
+        {L"C:\\Program Files\\Forms\\Project1.exe", L"C:\\Program Files\\Forms"},
+        {L"X:\\Project1.exe", L"X:\\"}, // a drive's root keeps its backslash
+        {L"C:Project1.exe", L"C:"},
+        {L"\\\\server\\share\\Project1.exe", L"\\\\server\\share"},
+        {L"\\\\Project1.exe", L"\\\\"}, // a backslash after a backslash stays
+        {L"\\Project1.exe", L"\\"},
+        {L"Project1.exe", L""},
+        {L"C:\\a\\b\\", L"C:\\a\\b"},
+        {L"C:\\乗嘰\\Project1.exe", L"C:\\乗嘰"}, // trail byte 0x5C in code page 936
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(ExtractFileDir(input), expected) << input;
+}
+
+TEST(SourceFolder, JoinsThePlainText)
+{
+    EXPECT_EQ(SourceFolder(L"C:\\Tools"), L"C:\\Tools\\北京建安部分改动表格");
+    EXPECT_EQ(SourceFolder(L"X:\\"), L"X:\\\\北京建安部分改动表格");
+}
+
+TEST(DefaultApplicationTitle, IsTheNameCutAndLowered)
+{
+    const TextCase cases[] = {
+        {L"C:\\Tools\\Project1.exe", L"Project1"},
+        {L"C:\\Tools\\PROJECT1.EXE", L"Project1"},
+        {L"C:\\my.tools\\Form.Upgrade.exe", L"Form"},
+        {L"X:\\表格Upgrade.exe", L"表格upgrade"},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(DefaultApplicationTitle(input), expected) << input;
+}
+
+TEST(ErrorReportText, AddsAFullStopAfterLettersDigitsAndChinese)
+{
+    const TextCase cases[] = {
+        {L"Invalid data type for 'AppPath'", L"Invalid data type for 'AppPath'."},
+        {L"disk full", L"disk full."},
+        {L"error 3", L"error 3."},
+        {L"无法打开", L"无法打开."},
+        {L"done.", L"done."},
+        {L"trailing space ", L"trailing space "},
+        {L"a list,", L"a list,"},
+        {L"(see above)", L"(see above)"},
+        {L"stop!", L"stop!"},
+        {L"", L""},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(ErrorReportText(input), expected) << input;
+}
+
+TEST(MatchesMask, WildcardsAndLetterCase)
+{
+    struct MaskCase {
+        std::wstring name, mask;
+        bool matches;
+    };
+    const MaskCase cases[] = {
+        {L"a.tqf", L"*.tqf", true},
+        {L"B.TQF", L"*.tqf", true},
+        {L".tqf", L"*.tqf", true},
+        {L"x.tqfa", L"*.tqf", false},
+        {L"longname_extension.tqfold", L"*.tqf", false},
+        {L"a.tqf.bak", L"*.tqf", false},
+        {L"a.tq", L"*.tqf", false},
+        {L"表格.tqf", L"*.tqf", true},
+        {L"a.b.tqf", L"*.tqf", true},
+        {L"ab.tqf", L"?b.*", true},
+        {L"b.tqf", L"?b.*", false},
+    };
+    for (const auto& [name, mask, matches] : cases)
+        EXPECT_EQ(MatchesMask(name, mask), matches) << name << L" ~ " << mask;
+}

@@ -1,0 +1,240 @@
+// The upgrade run on real folders and the real registry, its message boxes
+// answered from a script.
+#include "platform/Exceptions.h"
+#include "platform/Handles.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/TestWindow.h"
+#include "upgrade/FormList.h"
+#include "upgrade/UpgradeRun.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+namespace {
+
+struct Shown {
+    std::wstring text;
+    unsigned flags;
+};
+
+// Answers each box with the next scripted answer and records what was shown.
+class ScriptedBoxes {
+public:
+    explicit ScriptedBoxes(std::deque<int> answers = {}) : answers_(std::move(answers)) {}
+    ProgramMessageBox Box()
+    {
+        return [this](const std::wstring& text, unsigned flags) {
+            shown.push_back({text, flags});
+            if (answers_.empty())
+                return IDOK;
+            const int answer = answers_.front();
+            answers_.pop_front();
+            return answer;
+        };
+    }
+    std::vector<Shown> shown;
+
+private:
+    std::deque<int> answers_;
+};
+
+class UpgradeRun : public ::testing::Test {
+protected:
+    TempFolder exeDir;
+    TempFolder host;
+    std::wstring source = exeDir / kSourceFolderName;
+    std::wstring system = host / L"System";
+    ListAndBar window;
+    InstallationRecord record;
+
+    void SetUp() override
+    {
+        MakeFolder(source);
+        MakeFolder(system);
+        record.SetAppPath(host.Path());
+    }
+    void TearDown() override { SetCurrentDirectoryW(exeDir.Path().c_str()); }
+
+    void Forms(std::initializer_list<std::wstring> names)
+    {
+        for (const auto& name : names)
+            WriteTextFile(source + L"\\" + name, "new " + std::string(name.begin(), name.end()));
+        FillFormList(window.list, exeDir.Path());
+    }
+    void Run(ScriptedBoxes& boxes) { RunUpgrade(window.list, window.bar, SourceFolder(exeDir.Path()), boxes.Box()); }
+    std::string Installed(const std::wstring& name) { return ReadTextFile(system + L"\\" + name); }
+};
+
+const std::wstring kConfirmPrefix = L"要将升级表格复制到\"";
+
+} // namespace
+
+TEST_F(UpgradeRun, NotInstalledSaysSoAndDoesNothingElse)
+{
+    RemoveInstallationRecord();
+    Forms({L"a.tqf"});
+    ScriptedBoxes boxes;
+    Run(boxes);
+
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"您没有在本台计算机上安装过\"Tarvenzo3.0\"软件！");
+    EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_OK | MB_ICONINFORMATION));
+    EXPECT_EQ(window.bar.Max(), 40);
+    EXPECT_EQ(window.list.ItemIndex(), -1);
+    EXPECT_EQ(FolderListing(system), L"");
+}
+
+TEST_F(UpgradeRun, AnsweringNoChangesNothing)
+{
+    Forms({L"a.tqf", L"b.tqf"});
+    WriteTextFile(system + L"\\a.tqf", "old a");
+    window.bar.SetPosition(7);
+    ScriptedBoxes boxes({IDNO});
+    Run(boxes);
+
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, kConfirmPrefix + host.Path() + L"\\System\"中吗？");
+    EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_YESNO | MB_ICONINFORMATION));
+    EXPECT_EQ(Installed(L"a.tqf"), "old a");
+    EXPECT_EQ(FolderListing(system), L"a.tqf");
+    EXPECT_EQ(window.bar.Max(), 40);
+    EXPECT_EQ(window.bar.Position(), 7);
+    EXPECT_EQ(window.list.ItemIndex(), -1);
+}
+
+TEST_F(UpgradeRun, YesCopiesEveryFormOverOldOnesAndSaysDone)
+{
+    Forms({L"c.tqf", L"A.tqf", L"b.tqf"});
+    WriteTextFile(system + L"\\b.tqf", "old b, longer than the new one");
+    WriteTextFile(system + L"\\other.dat", "untouched");
+    ScriptedBoxes boxes({IDYES});
+    Run(boxes);
+
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, L"升级成功");
+    EXPECT_EQ(boxes.shown[1].flags, unsigned(MB_OK | MB_ICONINFORMATION));
+    EXPECT_EQ(Installed(L"A.tqf"), "new A.tqf");
+    EXPECT_EQ(Installed(L"b.tqf"), "new b.tqf");
+    EXPECT_EQ(Installed(L"c.tqf"), "new c.tqf");
+    EXPECT_EQ(Installed(L"other.dat"), "untouched");
+    EXPECT_EQ(FolderListing(system), L"A.tqf b.tqf c.tqf other.dat"); // no temporary file left
+    EXPECT_EQ(window.bar.Max(), 3);
+    EXPECT_EQ(window.bar.Position(), 3);
+    EXPECT_EQ(window.list.ItemIndex(), 2);
+}
+
+TEST_F(UpgradeRun, ASingleFormFillsTheBar)
+{
+    Forms({L"only.tqf"});
+    ScriptedBoxes boxes({IDYES});
+    Run(boxes);
+    EXPECT_EQ(window.bar.Max(), 1);
+    EXPECT_EQ(window.bar.Position(), 1);
+    EXPECT_EQ(Installed(L"only.tqf"), "new only.tqf");
+}
+
+TEST_F(UpgradeRun, RunningTwiceCopiesAgain)
+{
+    Forms({L"a.tqf"});
+    ScriptedBoxes boxes({IDYES, IDOK, IDYES});
+    Run(boxes);
+    WriteTextFile(system + L"\\a.tqf", "changed since");
+    Run(boxes);
+    ASSERT_EQ(boxes.shown.size(), 4u);
+    EXPECT_EQ(boxes.shown[2].text.rfind(kConfirmPrefix, 0), 0u);
+    EXPECT_EQ(boxes.shown[3].text, L"升级成功");
+    EXPECT_EQ(Installed(L"a.tqf"), "new a.tqf");
+}
+
+TEST_F(UpgradeRun, EmptyListIsNotASuccess)
+{
+    Forms({});
+    ScriptedBoxes boxes({IDYES});
+    Run(boxes);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, L"在文件夹\"" + source + L"\"中没有找到表格文件 (*.tqf)，没有安装任何表格。");
+    EXPECT_EQ(boxes.shown[1].flags, unsigned(MB_OK | MB_ICONWARNING));
+    EXPECT_EQ(window.bar.Max(), 0);
+}
+
+TEST_F(UpgradeRun, EmptyInstallationFolderNamesSystemAlone)
+{
+    record.SetAppPath(L"");
+    Forms({L"a.tqf"});
+    ScriptedBoxes boxes({IDNO});
+    Run(boxes);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, L"要将升级表格复制到\"\\System\"中吗？");
+}
+
+TEST_F(UpgradeRun, WrongTypeFailsBeforeAskingAndCopiesNothing)
+{
+    const DWORD number = 1;
+    record.SetAppPath(REG_DWORD, &number, sizeof number);
+    Forms({L"a.tqf"});
+    ScriptedBoxes boxes({IDYES});
+    try {
+        Run(boxes);
+        FAIL() << "no failure raised";
+    } catch (const ERegistryException& failure) {
+        EXPECT_EQ(failure.Message(), L"Invalid data type for 'AppPath'");
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(FolderListing(system), L"");
+}
+
+TEST_F(UpgradeRun, MissingSystemFolderIsReportedPerFormNeverAsSuccess)
+{
+    RemoveTree(system);
+    Forms({L"a.tqf", L"b.tqf"});
+    ScriptedBoxes boxes({IDYES});
+    Run(boxes);
+
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    const std::wstring& report = boxes.shown[1].text;
+    EXPECT_EQ(boxes.shown[1].flags, unsigned(MB_OK | MB_ICONWARNING));
+    EXPECT_NE(report.find(L"共 2 个表格，已安装 0 个，2 个未能安装到\"" + system + L"\""), std::wstring::npos) << report;
+    EXPECT_NE(report.find(L"\na.tqf："), std::wstring::npos) << report;
+    EXPECT_NE(report.find(L"\nb.tqf："), std::wstring::npos) << report;
+    EXPECT_EQ(report.find(L"升级成功"), std::wstring::npos);
+    EXPECT_FALSE(Exists(system));
+    EXPECT_EQ(window.bar.Position(), 2); // each form had its one attempt
+}
+
+TEST_F(UpgradeRun, ATargetInUseKeepsItsOldContentAndTheOthersAreCopied)
+{
+    Forms({L"a.tqf", L"b.tqf", L"c.tqf"});
+    WriteTextFile(system + L"\\b.tqf", "old b");
+    {
+        UniqueFile inUse(CreateFileW((system + L"\\b.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(inUse);
+        ScriptedBoxes boxes({IDYES});
+        Run(boxes);
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_NE(boxes.shown[1].text.find(L"已安装 2 个，1 个未能安装"), std::wstring::npos) << boxes.shown[1].text;
+        EXPECT_NE(boxes.shown[1].text.find(L"\nb.tqf："), std::wstring::npos) << boxes.shown[1].text;
+    }
+    EXPECT_EQ(Installed(L"a.tqf"), "new a.tqf");
+    EXPECT_EQ(Installed(L"b.tqf"), "old b");
+    EXPECT_EQ(Installed(L"c.tqf"), "new c.tqf");
+    EXPECT_EQ(FolderListing(system), L"a.tqf b.tqf c.tqf");
+}
+
+TEST_F(UpgradeRun, ALongFailureListIsCutWithACountOfTheRest)
+{
+    RemoveTree(system);
+    for (int i = 0; i < 15; ++i)
+        WriteTextFile(source + L"\\form" + std::to_wstring(10 + i) + L".tqf", "x");
+    FillFormList(window.list, exeDir.Path());
+    ScriptedBoxes boxes({IDYES});
+    Run(boxes);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    const std::wstring& report = boxes.shown[1].text;
+    EXPECT_NE(report.find(L"\nform19.tqf："), std::wstring::npos) << report;
+    EXPECT_EQ(report.find(L"\nform20.tqf："), std::wstring::npos) << report;
+    EXPECT_NE(report.find(L"另有 5 个表格未能安装"), std::wstring::npos) << report;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Where the host application is installed, as its installer recorded it.
+#include "platform/Registry.h"
+
+#include <optional>
+#include <string>
+
+inline constexpr wchar_t kInstallationKey[] = L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0";
+inline constexpr wchar_t kAppPathValue[] = L"AppPath";
+
+// The registry view the host's 32-bit installer writes to, on every Windows.
+inline constexpr REGSAM kInstallationView = KEY_WOW64_32KEY;
+
+// The installation folder as recorded, possibly empty, or nullopt when the host
+// application is not installed. A record of the wrong type raises ERegistryException.
+std::optional<std::wstring> LookupInstallation(TRegistry& registry);

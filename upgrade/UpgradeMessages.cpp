@@ -1,0 +1,43 @@
+#include "upgrade/UpgradeMessages.h"
+
+#include "platform/Exceptions.h"
+
+namespace {
+
+constexpr std::size_t kMostFailuresListed = 10;
+
+} // namespace
+
+std::wstring NotInstalledText()
+{
+    return L"您没有在本台计算机上安装过\"Tarvenzo3.0\"软件！";
+}
+
+std::wstring ConfirmationText(const std::wstring& installationFolder)
+{
+    return L"要将升级表格复制到\"" + installationFolder + L"\\System\"中吗？";
+}
+
+std::wstring DoneText()
+{
+    return L"升级成功";
+}
+
+std::wstring NoFormsText(const std::wstring& sourceFolder)
+{
+    return L"在文件夹\"" + sourceFolder + L"\"中没有找到表格文件 (*.tqf)，没有安装任何表格。";
+}
+
+std::wstring FailureText(const std::wstring& targetFolder, int formCount, const std::vector<FailedForm>& failures)
+{
+    const int installed = formCount - static_cast<int>(failures.size());
+    std::wstring text = L"升级没有全部完成：共 " + std::to_wstring(formCount) + L" 个表格，已安装 " +
+                        std::to_wstring(installed) + L" 个，" + std::to_wstring(failures.size()) +
+                        L" 个未能安装到\"" + targetFolder + L"\"：\n";
+    for (std::size_t i = 0; i < failures.size() && i < kMostFailuresListed; ++i)
+        text += L"\n" + failures[i].name + L"：" + SystemErrorText(failures[i].error);
+    if (failures.size() > kMostFailuresListed)
+        text += L"\n……另有 " + std::to_wstring(failures.size() - kMostFailuresListed) + L" 个表格未能安装。";
+    text += L"\n\n未能安装的表格保持原样。请排除问题后再次升级。";
+    return text;
+}
