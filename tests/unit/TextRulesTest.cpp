@@ -49,7 +49,7 @@ TEST(DefaultApplicationTitle, IsTheNameCutAndLowered)
 TEST(ErrorReportText, AddsAFullStopAfterLettersDigitsAndChinese)
 {
     const TextCase cases[] = {
-        {L"Invalid data type for 'AppPath'", L"Invalid data type for 'AppPath'."},
+        {L"Invalid data type for 'AppPath'", L"Invalid data type for 'AppPath'"}, // a quote sorts before
         {L"disk full", L"disk full."},
         {L"error 3", L"error 3."},
         {L"无法打开", L"无法打开."},
