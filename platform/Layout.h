@@ -22,6 +22,7 @@ struct ControlLayout {
     // Memo
     bool readOnly = false;
     bool border = true;
+    bool wordWrap = true; // false: the text's own line breaks are the only ones
     int color = COLOR_WINDOW; // a system colour index
 };
 

@@ -3,6 +3,8 @@
 void TMemo::CreateFrom(HWND parent, int id, const ControlLayout& layout, const LayoutScale& scale, HFONT font)
 {
     DWORD style = ES_MULTILINE | ES_AUTOVSCROLL;
+    if (!layout.wordWrap)
+        style |= ES_AUTOHSCROLL;
     if (layout.readOnly)
         style |= ES_READONLY;
     if (layout.border)

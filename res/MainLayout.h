@@ -40,6 +40,7 @@ inline constexpr std::array kMainFormControls{
                 L"格升级！",
         .readOnly = true,
         .border = false,
+        .wordWrap = false,
         .color = COLOR_BTNFACE,
     },
 };

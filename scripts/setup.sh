@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build python3
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest
-    wine wine64 xvfb xauth locales fonts-wqy-zenhei
+    wine wine64 xvfb xauth locales fonts-wqy-zenhei fonts-arphic-uming
     imagemagick zip unzip e2fsprogs binutils
 )
 

@@ -50,6 +50,15 @@ prepare_prefix() {
     echo "wine-run: creating the Wine prefix in $WINEPREFIX" >&2
     "$wine" wineboot -i >"$logs/wineboot.log" 2>&1 </dev/null 9>&-
     "$wineserver" -w 9>&-
+    # One virtual desktop the size of the screen: Wine draws the windows' frames
+    # itself, as Windows does, with no window manager needed.
+    "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$logs/wineboot.log" 2>&1 </dev/null 9>&-
+    "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >>"$logs/wineboot.log" 2>&1 </dev/null 9>&-
+    # SimSun is not here: a Song-style font of Debian's stands in for it.
+    for face in 宋体 SimSun; do
+        "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d 'AR PL UMing CN' /f \
+            >>"$logs/wineboot.log" 2>&1 </dev/null 9>&-
+    done
     # Drive letters the tests use for programs in a drive's root.
     for letter in r s; do
         mkdir -p "$build/drives/$letter"

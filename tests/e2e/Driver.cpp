@@ -1,0 +1,375 @@
+#include "tests/e2e/Driver.h"
+
+#include "platform/Handles.h"
+#include "upgrade/FormList.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::wstring FromUnixPath(const char* path)
+{
+    std::wstring windowsPath = L"Z:";
+    for (const char* c = path; *c; ++c)
+        windowsPath += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+    return windowsPath;
+}
+
+// Polls until found() gives a non-empty value or the limit passes.
+template <class Find>
+auto WaitFor(const char* what, Find found)
+{
+    const auto deadline = Clock::now() + kWaitLimit;
+    for (;;) {
+        if (auto result = found())
+            return result;
+        if (Clock::now() > deadline)
+            throw std::runtime_error(std::string("waited 30 s in vain for ") + what);
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::wstring ClassOf(HWND window)
+{
+    std::array<wchar_t, 256> name{};
+    GetClassNameW(window, name.data(), static_cast<int>(name.size()));
+    return name.data();
+}
+
+DWORD ProcessOf(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+struct WindowSearch {
+    DWORD process;
+    std::wstring className;
+    HWND found = nullptr;
+};
+
+HWND FindTopLevel(DWORD process, const std::wstring& className)
+{
+    WindowSearch search{process, className};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<WindowSearch*>(data);
+            if (IsWindowVisible(window) && ProcessOf(window) == s->process && ClassOf(window) == s->className) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<HWND> Children(HWND parent)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+LRESULT Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 10000, &result))
+        throw std::runtime_error("the program did not answer a message within 10 s");
+    return static_cast<LRESULT>(result);
+}
+
+// Pixels of a screen rectangle, as 0x00RRGGBB values row by row.
+std::vector<COLORREF> CapturePixels(HDC source, int left, int top, int width, int height)
+{
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    UniqueGdiObject bitmap(CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    HGDIOBJ old = SelectObject(memory, bitmap.get());
+    BitBlt(memory, 0, 0, width, height, source, left, top, SRCCOPY);
+    GdiFlush();
+    std::vector<COLORREF> pixels(static_cast<const COLORREF*>(bits), static_cast<const COLORREF*>(bits) + width * height);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    return pixels;
+}
+
+// The system icon a box shows, told by drawing each candidate on the box's own
+// background and comparing it with what the screen shows.
+BoxIcon IdentifyIcon(HWND box)
+{
+    HWND iconControl = nullptr;
+    for (HWND child : Children(box))
+        if (ClassOf(child) == L"Static" && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+            iconControl = child;
+    if (!iconControl || !IsWindowVisible(iconControl))
+        return BoxIcon::None;
+    RECT rect{};
+    GetWindowRect(iconControl, &rect);
+    const int size = GetSystemMetrics(SM_CXICON);
+    HDC screen = GetDC(nullptr);
+    const std::vector<COLORREF> shown = CapturePixels(screen, rect.left, rect.top, size, size);
+
+    struct Candidate {
+        BoxIcon icon;
+        const wchar_t* id;
+    };
+    const Candidate candidates[] = {{BoxIcon::Information, IDI_INFORMATION},
+                                    {BoxIcon::Warning, IDI_WARNING},
+                                    {BoxIcon::Error, IDI_ERROR},
+                                    {BoxIcon::Question, IDI_QUESTION}};
+    BoxIcon best = BoxIcon::Unknown;
+    std::size_t fewestDifferences = shown.size() / 10; // at most a tenth of the pixels may differ
+    HDC memory = CreateCompatibleDC(screen);
+    for (const Candidate& candidate : candidates) {
+        UniqueGdiObject bitmap(CreateCompatibleBitmap(screen, size, size));
+        HGDIOBJ old = SelectObject(memory, bitmap.get());
+        UniqueGdiObject background(CreateSolidBrush(shown[0] & 0x00FFFFFF));
+        RECT all{0, 0, size, size};
+        FillRect(memory, &all, static_cast<HBRUSH>(background.get()));
+        DrawIconEx(memory, 0, 0, LoadIconW(nullptr, candidate.id), size, size, 0, nullptr, DI_NORMAL);
+        const std::vector<COLORREF> drawn = CapturePixels(memory, 0, 0, size, size);
+        SelectObject(memory, old);
+        std::size_t differences = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            differences += (shown[i] & 0x00FFFFFF) != (drawn[i] & 0x00FFFFFF);
+        if (differences < fewestDifferences) {
+            fewestDifferences = differences;
+            best = candidate.icon;
+        }
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return best;
+}
+
+} // namespace
+
+std::wstring BuiltProgram()
+{
+    return FromUnixPath(E2E_PROGRAM);
+}
+
+Bench::Bench(const std::wstring& appDirectory)
+    : appDir(appDirectory.empty() ? root / L"app" : appDirectory), hostDir(root / L"host")
+{
+    const std::wstring appFolder = appDir.back() == L'\\' ? appDir : appDir + L"\\";
+    MakeFolder(appDir);
+    program = appFolder + L"Project1.exe";
+    if (!CopyFileW(BuiltProgram().c_str(), program.c_str(), FALSE))
+        throw std::runtime_error("cannot copy the program into the test folder");
+    sourceDir = appFolder + kSourceFolderName;
+    MakeFolder(sourceDir);
+    systemDir = hostDir + L"\\System";
+    MakeFolder(hostDir);
+    MakeFolder(systemDir);
+}
+
+std::wstring Bench::AddForm(const std::wstring& name, const std::string& content) const
+{
+    const std::wstring path = sourceDir + L"\\" + name;
+    WriteTextFile(path, content);
+    return path;
+}
+
+RunningProgram::RunningProgram(const std::wstring& program)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring commandLine = L"\"" + program + L"\"";
+    // Started from the system folder, so nothing may rest on the current folder.
+    std::wstring elsewhere(GetSystemDirectoryW(nullptr, 0), L'\0');
+    elsewhere.resize(GetSystemDirectoryW(elsewhere.data(), static_cast<UINT>(elsewhere.size())));
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, elsewhere.c_str(),
+                        &startup, &process_))
+        throw std::runtime_error("cannot start the program");
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (main_ && IsWindow(main_) && !HasBox())
+        PostMessageW(main_, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) {
+        TerminateProcess(process_.hProcess, 1);
+        WaitForSingleObject(process_.hProcess, 10000);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+}
+
+HWND RunningProgram::WaitForMainWindow()
+{
+    main_ = WaitFor("the main window", [&] { return FindTopLevel(process_.dwProcessId, L"TMainForm"); });
+    WaitUntilIdle();
+    return main_;
+}
+
+HWND RunningProgram::Child(const wchar_t* className) const
+{
+    for (HWND child : Children(main_))
+        if (_wcsicmp(ClassOf(child).c_str(), className) == 0)
+            return child;
+    return nullptr;
+}
+
+void RunningProgram::ClickUpgrade() const
+{
+    PostMessageW(Button(), BM_CLICK, 0, 0);
+}
+
+bool RunningProgram::HasBox() const
+{
+    return FindTopLevel(process_.dwProcessId, L"#32770") != nullptr;
+}
+
+bool RunningProgram::HasExited() const
+{
+    return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0;
+}
+
+MessageBoxSeen RunningProgram::WaitForBox() const
+{
+    MessageBoxSeen box;
+    box.window = WaitFor("a message box", [&] { return FindTopLevel(process_.dwProcessId, L"#32770"); });
+    box.caption = WindowText(box.window);
+    box.text = WindowText(GetDlgItem(box.window, 0xFFFF));
+    for (HWND child : Children(box.window))
+        if (ClassOf(child) == L"Button" && IsWindowVisible(child))
+            box.buttons.push_back(GetDlgCtrlID(child));
+    WaitFor("the box's icon to be painted", [&] {
+        box.icon = IdentifyIcon(box.window);
+        return box.icon != BoxIcon::Unknown;
+    });
+    return box;
+}
+
+void RunningProgram::Answer(const MessageBoxSeen& box, int buttonId) const
+{
+    PostMessageW(GetDlgItem(box.window, buttonId), BM_CLICK, 0, 0);
+    WaitFor("the box to close", [&] { return !IsWindow(box.window) || !IsWindowVisible(box.window); });
+}
+
+void RunningProgram::WaitUntilIdle() const
+{
+    WaitFor("the program to be idle", [&] {
+        DWORD_PTR result = 0;
+        return !HasBox() && SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 200, &result) != 0;
+    });
+}
+
+std::vector<std::wstring> RunningProgram::ListEntries() const
+{
+    std::vector<std::wstring> entries;
+    const auto count = static_cast<int>(Ask(List(), LB_GETCOUNT));
+    for (int i = 0; i < count; ++i) {
+        std::wstring text(static_cast<std::size_t>(Ask(List(), LB_GETTEXTLEN, i)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(Ask(List(), LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
+        entries.push_back(text);
+    }
+    return entries;
+}
+
+int RunningProgram::Selected() const
+{
+    return static_cast<int>(Ask(List(), LB_GETCURSEL));
+}
+
+int RunningProgram::BarMax() const
+{
+    return static_cast<int>(Ask(Bar(), PBM_GETRANGE, FALSE));
+}
+
+int RunningProgram::BarPosition() const
+{
+    return static_cast<int>(Ask(Bar(), PBM_GETPOS));
+}
+
+HWND RunningProgram::FocusedWindow() const
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(process_.dwThreadId, &info);
+    return info.hwndFocus;
+}
+
+const char* Name(BoxIcon icon)
+{
+    switch (icon) {
+    case BoxIcon::None: return "none";
+    case BoxIcon::Information: return "information";
+    case BoxIcon::Warning: return "warning";
+    case BoxIcon::Error: return "error";
+    case BoxIcon::Question: return "question";
+    case BoxIcon::Unknown: break;
+    }
+    return "unknown";
+}
+
+std::wstring WindowText(HWND window)
+{
+    const auto length = static_cast<std::size_t>(Ask(window, WM_GETTEXTLENGTH));
+    std::wstring text(length + 1, L'\0');
+    text.resize(static_cast<std::size_t>(Ask(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+RECT RectInParent(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::wstring SaveScreenshot(HWND window, const std::wstring& name)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    HDC screen = GetDC(nullptr);
+    const std::vector<COLORREF> pixels = CapturePixels(screen, rect.left, rect.top, width, height);
+    ReleaseDC(nullptr, screen);
+
+    const std::wstring folder = FromUnixPath(E2E_SCREENSHOT_DIR);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring path = folder + L"\\" + name + L".bmp";
+    BITMAPINFOHEADER info{sizeof info, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    const DWORD imageSize = static_cast<DWORD>(pixels.size() * sizeof(COLORREF));
+    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof file + sizeof info) + imageSize, 0, 0,
+                          static_cast<DWORD>(sizeof file + sizeof info)};
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+    bytes.append(reinterpret_cast<const char*>(pixels.data()), imageSize);
+    WriteTextFile(path, bytes);
+    return path;
+}
+
+int ProgramTextWidth(const std::wstring& text)
+{
+    UniqueGdiObject font(CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"宋体"));
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, font.get());
+    SIZE size{};
+    GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    return size.cx;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Drives the real program as a user would: starts it, reads its window and
+// controls, clicks, and reads and answers its message boxes.
+#include "tests/support/TestFiles.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// Every wait is bounded; a wait that runs out fails the test and says what it waited for.
+inline constexpr auto kWaitLimit = 30s;
+
+// The program as built, as a Windows path.
+std::wstring BuiltProgram();
+
+// A folder for one test: the program copied into app\, its source folder beside
+// it, and a host installation in host\ with a System folder.
+class Bench {
+public:
+    // appDir: where the program goes, when not in the bench's own folder.
+    explicit Bench(const std::wstring& appDir = L"");
+
+    std::wstring AddForm(const std::wstring& name, const std::string& content) const;
+    std::wstring Installed(const std::wstring& name) const { return systemDir + L"\\" + name; }
+
+    TempFolder root;
+    std::wstring appDir, program, sourceDir, hostDir, systemDir;
+};
+
+enum class BoxIcon { None, Information, Warning, Error, Question, Unknown };
+const char* Name(BoxIcon icon);
+
+struct MessageBoxSeen {
+    HWND window = nullptr;
+    std::wstring caption;
+    std::wstring text;
+    std::vector<int> buttons; // control ids: IDOK, IDYES, IDNO, ...
+    BoxIcon icon = BoxIcon::Unknown;
+};
+
+class RunningProgram {
+public:
+    // Starts the program with another folder as its current one.
+    explicit RunningProgram(const std::wstring& program);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // The main window, once it is shown.
+    HWND WaitForMainWindow();
+    HWND Main() const { return main_; }
+    HWND Child(const wchar_t* className) const;
+    HWND List() const { return Child(L"ListBox"); }
+    HWND Button() const { return Child(L"Button"); }
+    HWND Bar() const { return Child(L"msctls_progress32"); }
+    HWND Memo() const { return Child(L"Edit"); }
+
+    void ClickUpgrade() const;
+    // The next message box of the program, once it is painted.
+    MessageBoxSeen WaitForBox() const;
+    // Clicks a box's button and waits until the box is gone.
+    void Answer(const MessageBoxSeen& box, int buttonId) const;
+    // Waits until the program shows no box and its window answers again.
+    void WaitUntilIdle() const;
+    bool HasBox() const;
+    bool HasExited() const;
+
+    std::vector<std::wstring> ListEntries() const;
+    int Selected() const;
+    int BarMax() const;
+    int BarPosition() const;
+    HWND FocusedWindow() const;
+
+private:
+    PROCESS_INFORMATION process_{};
+    HWND main_ = nullptr;
+};
+
+std::wstring WindowText(HWND window);
+// A window's rectangle in its parent's client coordinates.
+RECT RectInParent(HWND window);
+// Saves what the screen shows of a window as a BMP file in the build's screenshot folder.
+std::wstring SaveScreenshot(HWND window, const std::wstring& name);
+// The text width the program measures: its window font, "宋体" -13.
+int ProgramTextWidth(const std::wstring& text);

@@ -1,0 +1,185 @@
+// The main window as the user sees it, from the real program.
+#include "tests/e2e/Driver.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::wstring kNotice = L"    根所国家规范新要求，我们\r\n\r\n及时对软件中部分检验批表格进\r\n\r\n"
+                             L"行了调整（共40张），请进行表\r\n\r\n格升级！";
+
+void ExpectRect(HWND control, RECT expected, const char* what)
+{
+    const RECT rect = RectInParent(control);
+    EXPECT_EQ(rect.left, expected.left) << what;
+    EXPECT_EQ(rect.top, expected.top) << what;
+    EXPECT_EQ(rect.right - rect.left, expected.right) << what << " width";
+    EXPECT_EQ(rect.bottom - rect.top, expected.bottom) << what << " height";
+}
+
+} // namespace
+
+TEST(MainWindow, OpensCentredWithItsLayoutAndTheFormList)
+{
+    Bench bench;
+    bench.AddForm(L"b.tqf", "b");
+    bench.AddForm(L"A.tqf", "a");
+    bench.AddForm(L"c.TQF", "c");
+    bench.AddForm(L"notes.txt", "not a form");
+    RunningProgram app(bench.program);
+    const HWND main = app.WaitForMainWindow();
+
+    EXPECT_EQ(WindowText(main), L"新表格升级");
+    RECT client{};
+    GetClientRect(main, &client);
+    EXPECT_EQ(client.right, 350);
+    EXPECT_EQ(client.bottom, 176);
+
+    const LONG style = GetWindowLongW(main, GWL_STYLE);
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU) << "a close box";
+    EXPECT_FALSE(style & WS_THICKFRAME) << "fixed size";
+    EXPECT_FALSE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    EXPECT_NEAR((frame.left + frame.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+    EXPECT_NEAR((frame.top + frame.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+
+    ExpectRect(app.List(), {8, 8, 145, 135}, "FileListBox1");
+    ExpectRect(app.Button(), {264, 124, 75, 25}, "Button1");
+    ExpectRect(app.Bar(), {7, 151, 337, 17}, "ProgressBar1");
+    ExpectRect(app.Memo(), {160, 8, 185, 105}, "Memo1");
+
+    EXPECT_EQ(WindowText(app.Button()), L"升级");
+    EXPECT_EQ(WindowText(app.Memo()), kNotice);
+    EXPECT_TRUE(GetWindowLongW(app.Memo(), GWL_STYLE) & ES_READONLY);
+    EXPECT_FALSE(GetWindowLongW(app.Memo(), GWL_STYLE) & WS_BORDER);
+    EXPECT_TRUE(GetWindowLongW(app.Bar(), GWL_STYLE) & PBS_SMOOTH);
+    EXPECT_EQ(SendMessageW(app.Bar(), PBM_GETRANGE, TRUE, 0), 0);
+    EXPECT_EQ(app.BarMax(), 40);
+    EXPECT_EQ(app.BarPosition(), 0);
+    EXPECT_EQ(SendMessageW(app.List(), LB_GETITEMHEIGHT, 0, 0), 13);
+
+    EXPECT_EQ(app.ListEntries(), (std::vector<std::wstring>{L"A.tqf", L"b.tqf", L"c.TQF"}));
+    EXPECT_EQ(app.Selected(), -1);
+    SaveScreenshot(main, L"main-window");
+}
+
+TEST(MainWindow, TabMovesBetweenTheListAndTheButtonOnly)
+{
+    Bench bench;
+    bench.AddForm(L"a.tqf", "a");
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+
+    EXPECT_TRUE(GetWindowLongW(app.List(), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_TRUE(GetWindowLongW(app.Button(), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_FALSE(GetWindowLongW(app.Bar(), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_FALSE(GetWindowLongW(app.Memo(), GWL_STYLE) & WS_TABSTOP);
+
+    EXPECT_EQ(app.FocusedWindow(), app.List());
+    const HWND expected[] = {app.Button(), app.List(), app.Button()};
+    for (const HWND next : expected) {
+        PostMessageW(app.FocusedWindow(), WM_KEYDOWN, VK_TAB, 0);
+        PostMessageW(app.FocusedWindow(), WM_KEYUP, VK_TAB, 0);
+        app.WaitUntilIdle();
+        EXPECT_EQ(app.FocusedWindow(), next);
+    }
+}
+
+TEST(MainWindow, TheNoticeCannotBeEdited)
+{
+    Bench bench;
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    PostMessageW(app.Memo(), WM_CHAR, L'x', 0);
+    PostMessageW(app.Memo(), WM_KEYDOWN, VK_DELETE, 0);
+    app.WaitUntilIdle();
+    EXPECT_EQ(WindowText(app.Memo()), kNotice);
+}
+
+TEST(MainWindow, ClosingTheWindowEndsTheProgram)
+{
+    Bench bench;
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    PostMessageW(app.Main(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    for (int i = 0; i < 500 && !app.HasExited(); ++i)
+        Sleep(20);
+    EXPECT_TRUE(app.HasExited());
+    EXPECT_FALSE(app.HasBox()) << "nothing is asked";
+}
+
+TEST(StartUp, MissingSourceFolderIsReportedAndTheWindowStillOpens)
+{
+    Bench bench;
+    RemoveTree(bench.sourceDir);
+    RunningProgram app(bench.program);
+    const MessageBoxSeen report = app.WaitForBox();
+    EXPECT_EQ(report.caption, L"Project1");
+    EXPECT_EQ(report.icon, BoxIcon::Error) << Name(report.icon);
+    EXPECT_NE(report.text.find(L"\"" + bench.sourceDir + L"\""), std::wstring::npos);
+    EXPECT_EQ(report.buttons, std::vector<int>{IDOK});
+    app.Answer(report, IDOK);
+
+    app.WaitForMainWindow();
+    EXPECT_TRUE(app.ListEntries().empty());
+    EXPECT_EQ(SendMessageW(app.List(), LB_GETHORIZONTALEXTENT, 0, 0), 0);
+}
+
+TEST(StartUp, FromADriveRootTheFormsAreFound)
+{
+    // S: is a drive of the test bench's own.
+    Bench bench(L"S:\\");
+    bench.AddForm(L"a.tqf", "a");
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    EXPECT_EQ(app.ListEntries(), std::vector<std::wstring>{L"a.tqf"});
+    PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+    Sleep(200);
+    RemoveTree(bench.sourceDir);
+}
+
+TEST(StartUp, FromAFolderWhoseNameHasTrailBytesLikeABackslash)
+{
+    // In code page 936, "乗" is 81 5C and "嘰" is 87 5C.
+    TempFolder parent;
+    Bench bench(parent / L"乗嘰表格");
+    bench.AddForm(L"a.tqf", "a");
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    EXPECT_EQ(app.ListEntries(), std::vector<std::wstring>{L"a.tqf"});
+}
+
+TEST(ScrollWidth, NarrowNamesLeaveTheScrollBarInactive)
+{
+    Bench bench;
+    bench.AddForm(L"a.tqf", "a");
+    bench.AddForm(L"表格.tqf", "b");
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    const int extent = static_cast<int>(SendMessageW(app.List(), LB_GETHORIZONTALEXTENT, 0, 0));
+    EXPECT_EQ(extent, ProgramTextWidth(L"表格.tqf") + ProgramTextWidth(L"一"));
+    RECT client{};
+    GetClientRect(app.List(), &client);
+    EXPECT_LE(extent, client.right);
+}
+
+TEST(ScrollWidth, AWideNameScrollsIntoViewWithOneCharacterToSpare)
+{
+    Bench bench;
+    const std::wstring wide = L"混凝土结构工程现浇结构外观及尺寸偏差检验批质量验收记录.tqf";
+    bench.AddForm(L"a.tqf", "a");
+    bench.AddForm(wide, "w");
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    const int extent = static_cast<int>(SendMessageW(app.List(), LB_GETHORIZONTALEXTENT, 0, 0));
+    EXPECT_EQ(extent, ProgramTextWidth(wide) + ProgramTextWidth(L"一"));
+    RECT client{};
+    GetClientRect(app.List(), &client);
+    EXPECT_GT(extent, client.right);
+    SaveScreenshot(app.Main(), L"wide-name");
+}

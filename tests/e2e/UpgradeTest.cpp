@@ -1,0 +1,226 @@
+// Upgrade runs of the real program, every message box read and answered.
+#include "platform/Handles.h"
+#include "tests/e2e/Driver.h"
+#include "tests/support/TestRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::wstring kDone = L"升级成功";
+
+std::wstring Confirmation(const std::wstring& folder)
+{
+    return L"要将升级表格复制到\"" + folder + L"\\System\"中吗？";
+}
+
+void ExpectProgramBox(const MessageBoxSeen& box, const std::wstring& text, std::vector<int> buttons, BoxIcon icon)
+{
+    EXPECT_EQ(box.caption, L"Quendrav");
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.buttons, buttons);
+    EXPECT_EQ(box.icon, icon) << Name(box.icon);
+}
+
+class Upgrade : public ::testing::Test {
+protected:
+    Bench bench;
+    InstallationRecord record;
+    void SetUp() override { record.SetAppPath(bench.hostDir); }
+
+    // Clicks "升级", answers Yes, and returns the box that ends the run.
+    MessageBoxSeen RunAnsweringYes(RunningProgram& app)
+    {
+        app.ClickUpgrade();
+        const MessageBoxSeen confirmation = app.WaitForBox();
+        ExpectProgramBox(confirmation, Confirmation(bench.hostDir), {IDYES, IDNO}, BoxIcon::Information);
+        app.Answer(confirmation, IDYES);
+        return app.WaitForBox();
+    }
+};
+
+} // namespace
+
+TEST_F(Upgrade, NotInstalledSaysSoAndNothingElse)
+{
+    RemoveInstallationRecord();
+    bench.AddForm(L"a.tqf", "new a");
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    app.ClickUpgrade();
+    const MessageBoxSeen box = app.WaitForBox();
+    ExpectProgramBox(box, L"您没有在本台计算机上安装过\"Tarvenzo3.0\"软件！", {IDOK}, BoxIcon::Information);
+    EXPECT_EQ(GetWindow(box.window, GW_OWNER), app.Main());
+    app.Answer(box, IDOK);
+    app.WaitUntilIdle();
+    EXPECT_EQ(FolderListing(bench.systemDir), L"");
+    EXPECT_EQ(app.BarMax(), 40);
+    EXPECT_EQ(app.Selected(), -1);
+}
+
+TEST_F(Upgrade, AnsweringNoChangesNothing)
+{
+    bench.AddForm(L"a.tqf", "new a");
+    WriteTextFile(bench.Installed(L"a.tqf"), "old a");
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    app.ClickUpgrade();
+    const MessageBoxSeen confirmation = app.WaitForBox();
+    ExpectProgramBox(confirmation, Confirmation(bench.hostDir), {IDYES, IDNO}, BoxIcon::Information);
+    SaveScreenshot(confirmation.window, L"confirmation");
+    app.Answer(confirmation, IDNO);
+    app.WaitUntilIdle();
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "old a");
+    EXPECT_EQ(FolderListing(bench.systemDir), L"a.tqf");
+    EXPECT_EQ(app.BarMax(), 40);
+    EXPECT_EQ(app.BarPosition(), 0);
+    EXPECT_EQ(app.Selected(), -1);
+}
+
+TEST_F(Upgrade, YesInstallsEveryFormAndSaysDone)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> forms;
+    };
+    const Case cases[] = {
+        {"one form", {L"only.tqf"}},
+        {"several forms", {L"c.tqf", L"A.tqf", L"b.tqf", L"钢筋安装工程检验批.tqf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench fresh;
+        record.SetAppPath(fresh.hostDir);
+        for (const auto& form : c.forms)
+            fresh.AddForm(form, "new " + std::to_string(form.size()) + std::string(3000, 'x'));
+        WriteTextFile(fresh.Installed(c.forms.back()), "an older copy");
+        RunningProgram app(fresh.program);
+        app.WaitForMainWindow();
+
+        app.ClickUpgrade();
+        const MessageBoxSeen confirmation = app.WaitForBox();
+        ExpectProgramBox(confirmation, Confirmation(fresh.hostDir), {IDYES, IDNO}, BoxIcon::Information);
+        app.Answer(confirmation, IDYES);
+        const MessageBoxSeen done = app.WaitForBox();
+        ExpectProgramBox(done, kDone, {IDOK}, BoxIcon::Information);
+        SaveScreenshot(app.Main(), std::string(c.what) == "one form" ? L"after-one-form" : L"after-several-forms");
+        app.Answer(done, IDOK);
+        app.WaitUntilIdle();
+
+        const int n = static_cast<int>(c.forms.size());
+        for (const auto& form : c.forms)
+            EXPECT_EQ(ReadTextFile(fresh.Installed(form)), ReadTextFile(fresh.sourceDir + L"\\" + form));
+        EXPECT_EQ(app.ListEntries().size(), c.forms.size());
+        EXPECT_EQ(app.BarMax(), n);
+        EXPECT_EQ(app.BarPosition(), n);
+        EXPECT_EQ(app.Selected(), n - 1);
+        EXPECT_EQ(FolderListing(fresh.systemDir).find(L".tmp"), std::wstring::npos);
+    }
+}
+
+TEST_F(Upgrade, RunningTwiceInstallsAgain)
+{
+    bench.AddForm(L"a.tqf", "new a");
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    app.Answer(RunAnsweringYes(app), IDOK);
+    WriteTextFile(bench.Installed(L"a.tqf"), "changed by the host");
+    const MessageBoxSeen done = RunAnsweringYes(app);
+    EXPECT_EQ(done.text, kDone);
+    app.Answer(done, IDOK);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+}
+
+TEST_F(Upgrade, WrongTypeIsReportedBeforeAskingAndTheProgramGoesOn)
+{
+    const DWORD number = 7;
+    record.SetAppPath(REG_DWORD, &number, sizeof number);
+    bench.AddForm(L"a.tqf", "new a");
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    app.ClickUpgrade();
+    const MessageBoxSeen report = app.WaitForBox();
+    EXPECT_EQ(report.caption, L"Project1");
+    EXPECT_EQ(report.text, L"Invalid data type for 'AppPath'");
+    EXPECT_EQ(report.buttons, std::vector<int>{IDOK});
+    EXPECT_EQ(report.icon, BoxIcon::Error) << Name(report.icon);
+    SaveScreenshot(report.window, L"error-report");
+    app.Answer(report, IDOK);
+    app.WaitUntilIdle();
+    EXPECT_EQ(FolderListing(bench.systemDir), L"");
+
+    record.SetAppPath(bench.hostDir);
+    EXPECT_EQ(RunAnsweringYes(app).text, kDone);
+}
+
+TEST_F(Upgrade, EmptyFolderRecordInstallsIntoSystemOfTheCurrentDrive)
+{
+    // The program runs from S:, and with an empty record "\System" is S:\System.
+    TempFolder appParent(L"S:\\");
+    Bench onS(appParent / L"app");
+    onS.AddForm(L"a.tqf", "new a");
+    MakeFolder(L"S:\\System");
+    record.SetAppPath(L"");
+    RunningProgram app(onS.program);
+    app.WaitForMainWindow();
+    app.ClickUpgrade();
+    const MessageBoxSeen confirmation = app.WaitForBox();
+    EXPECT_EQ(confirmation.text, L"要将升级表格复制到\"\\System\"中吗？");
+    app.Answer(confirmation, IDYES);
+    const MessageBoxSeen done = app.WaitForBox();
+    EXPECT_EQ(done.text, kDone);
+    app.Answer(done, IDOK);
+    EXPECT_EQ(ReadTextFile(L"S:\\System\\a.tqf"), "new a");
+    RemoveTree(L"S:\\System");
+}
+
+TEST_F(Upgrade, NoFormsIsNotASuccess)
+{
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    const MessageBoxSeen box = RunAnsweringYes(app);
+    ExpectProgramBox(box, L"在文件夹\"" + bench.sourceDir + L"\"中没有找到表格文件 (*.tqf)，没有安装任何表格。", {IDOK},
+                     BoxIcon::Warning);
+    app.Answer(box, IDOK);
+    EXPECT_EQ(app.BarMax(), 0);
+}
+
+// Faults the test can make itself; each leaves every old form as it was and
+// nothing else behind, and the run ends with the failure report.
+TEST_F(Upgrade, MissingSystemFolderIsReported)
+{
+    RemoveTree(bench.systemDir);
+    bench.AddForm(L"a.tqf", "new a");
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    const MessageBoxSeen report = RunAnsweringYes(app);
+    EXPECT_EQ(report.caption, L"Quendrav");
+    EXPECT_EQ(report.icon, BoxIcon::Warning) << Name(report.icon);
+    EXPECT_NE(report.text.find(L"已安装 0 个，1 个未能安装"), std::wstring::npos);
+    EXPECT_NE(report.text.find(L"\na.tqf："), std::wstring::npos);
+    SaveScreenshot(report.window, L"failure-report");
+    app.Answer(report, IDOK);
+    EXPECT_FALSE(Exists(bench.systemDir));
+}
+
+TEST_F(Upgrade, ATargetInUseKeepsItsOldContent)
+{
+    bench.AddForm(L"a.tqf", "new a");
+    bench.AddForm(L"b.tqf", "new b");
+    WriteTextFile(bench.Installed(L"a.tqf"), "old a");
+    WriteTextFile(bench.Installed(L"b.tqf"), "old b");
+    UniqueFile inUse(CreateFileW(bench.Installed(L"a.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(inUse);
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    const MessageBoxSeen report = RunAnsweringYes(app);
+    EXPECT_EQ(report.icon, BoxIcon::Warning) << Name(report.icon);
+    EXPECT_NE(report.text.find(L"已安装 1 个，1 个未能安装"), std::wstring::npos);
+    EXPECT_NE(report.text.find(L"\na.tqf："), std::wstring::npos);
+    app.Answer(report, IDOK);
+    inUse.reset();
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "old a");
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"b.tqf")), "new b");
+    EXPECT_EQ(FolderListing(bench.systemDir), L"a.tqf b.tqf");
+}
