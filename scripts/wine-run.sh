@@ -67,6 +67,15 @@ prepare_prefix() {
     touch "$WINEPREFIX/.ready"
 }
 
+# Keeps a helper running once per build: start_helper NAME COMMAND...
+start_helper() {
+    local pid_file="$build/$1.pid"
+    shift
+    [[ -f $pid_file ]] && kill -0 "$(cat "$pid_file")" 2>/dev/null && return
+    setsid "$@" >>"$logs/helpers.log" 2>&1 </dev/null 9>&- &
+    echo $! >"$pid_file"
+}
+
 [[ -n ${DISPLAY:-} ]] || start_display
 # Only one run at a time makes the prefix; what it starts must not keep the lock.
 (
@@ -75,6 +84,11 @@ prepare_prefix() {
     # A persistent wineserver: later starts skip its start-up.
     "$wineserver" -p >/dev/null 2>&1 </dev/null 9>&- || true
 ) 9>"$build/wine.lock"
+
+# Screenshots for the end-to-end tests, and a resident program that keeps Wine's
+# desktop and services up between test programs.
+start_helper screenshot-watcher "$(dirname "$0")/screenshot-watcher.sh" "$build/screenshots"
+[[ -f "$build/tests/wine-keepalive.exe" ]] && start_helper wine-keepalive "$wine" "$build/tests/wine-keepalive.exe"
 
 # The program's own output goes through a file: Wine's helper processes inherit
 # whatever the program was given and outlive it.

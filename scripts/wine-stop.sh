@@ -7,8 +7,11 @@ if [[ -d "$build/wineprefix" ]]; then
     [[ -x $wineserver ]] || wineserver=$(command -v wineserver)
     WINEPREFIX="$build/wineprefix" "$wineserver" -k >/dev/null 2>&1 </dev/null
 fi
-if [[ -f "$build/xvfb.pid" ]]; then
-    kill "$(cat "$build/xvfb.pid")" 2>/dev/null
-    rm -f "$build/xvfb.pid" "$build/xvfb.display"
-fi
+for helper in screenshot-watcher wine-keepalive xvfb; do
+    if [[ -f "$build/$helper.pid" ]]; then
+        kill "$(cat "$build/$helper.pid")" 2>/dev/null
+        rm -f "$build/$helper.pid"
+    fi
+done
+rm -f "$build/xvfb.display"
 exit 0

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -339,26 +340,24 @@ RECT RectInParent(HWND window)
 
 std::wstring SaveScreenshot(HWND window, const std::wstring& name)
 {
+    // Wine cannot read back what the X server shows, so the bench's screenshot
+    // watcher takes the picture; without one there is no picture, and no failure.
     RECT rect{};
     GetWindowRect(window, &rect);
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    HDC screen = GetDC(nullptr);
-    const std::vector<COLORREF> pixels = CapturePixels(screen, rect.left, rect.top, width, height);
-    ReleaseDC(nullptr, screen);
-
     const std::wstring folder = FromUnixPath(E2E_SCREENSHOT_DIR);
     CreateDirectoryW(folder.c_str(), nullptr);
-    const std::wstring path = folder + L"\\" + name + L".bmp";
-    BITMAPINFOHEADER info{sizeof info, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    const DWORD imageSize = static_cast<DWORD>(pixels.size() * sizeof(COLORREF));
-    BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(sizeof file + sizeof info) + imageSize, 0, 0,
-                          static_cast<DWORD>(sizeof file + sizeof info)};
-    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
-    bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
-    bytes.append(reinterpret_cast<const char*>(pixels.data()), imageSize);
-    WriteTextFile(path, bytes);
-    return path;
+    const std::wstring request = folder + L"\\" + name + L".request";
+    const std::wstring picture = folder + L"\\" + name + L".png";
+    DeleteFileW(picture.c_str());
+    WriteTextFile(request, std::to_string(rect.right - rect.left) + " " + std::to_string(rect.bottom - rect.top) + " " +
+                               std::to_string(rect.left) + " " + std::to_string(rect.top) + "\n");
+    for (int i = 0; i < 250 && Exists(request); ++i)
+        Sleep(20);
+    if (Exists(picture))
+        return picture;
+    DeleteFileW(request.c_str());
+    std::fprintf(stderr, "no screenshot watcher answered; no picture taken\n");
+    return {};
 }
 
 int ProgramTextWidth(const std::wstring& text)
