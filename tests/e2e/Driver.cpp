@@ -4,7 +4,6 @@
 #include "upgrade/FormList.h"
 
 #include <commctrl.h>
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>

@@ -1,0 +1,62 @@
+// Shows the program at work on a machine with no display: starts it, clicks
+// "升级", answers "是", and prints every box's text, with screenshots on the way.
+//   demo_driver.exe PROGRAM
+#include "tests/e2e/Driver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+namespace {
+
+void Print(const std::wstring& text)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), length, nullptr, nullptr);
+    std::printf("%s\n", utf8.c_str());
+    std::fflush(stdout);
+}
+
+void PrintBox(const char* when, const MessageBoxSeen& box)
+{
+    std::printf("%s: a box titled ", when);
+    Print(L"\"" + box.caption + L"\" (" + std::wstring(Name(box.icon), Name(box.icon) + std::strlen(Name(box.icon))) +
+          L" icon) says:\n    " + box.text);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: demo_driver.exe PROGRAM\n");
+        return 2;
+    }
+    try {
+        RunningProgram app(argv[1]);
+        const HWND main = app.WaitForMainWindow();
+        std::printf("The window is open with %zu forms listed.\n", app.ListEntries().size());
+        SaveScreenshot(main, L"demo-1-window");
+
+        app.ClickUpgrade();
+        MessageBoxSeen box = app.WaitForBox();
+        PrintBox("After clicking 升级", box);
+        SaveScreenshot(box.window, L"demo-2-confirmation");
+        if (box.buttons.size() == 2) { // the confirmation: answer 是 (Yes)
+            app.Answer(box, IDYES);
+            box = app.WaitForBox();
+            PrintBox("After answering 是", box);
+            SaveScreenshot(main, L"demo-3-progress-done");
+            SaveScreenshot(box.window, L"demo-4-result");
+        }
+        app.Answer(box, box.buttons.front());
+        app.WaitUntilIdle();
+        std::printf("The bar stands at %d of %d.\n", app.BarPosition(), app.BarMax());
+        return 0;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "demo: %s\n", failure.what());
+        return 1;
+    }
+}
