@@ -10,5 +10,7 @@ cmake --build --preset x86
 cmake --preset x64 >/dev/null
 cmake --build --preset x64
 
+# The 32-bit program cannot run here: its tests read the file itself.
+ctest --preset x86
 trap 'scripts/wine-stop.sh build/x64' EXIT
 ctest --preset x64 "$@"

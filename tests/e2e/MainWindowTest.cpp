@@ -183,3 +183,52 @@ TEST(ScrollWidth, AWideNameScrollsIntoViewWithOneCharacterToSpare)
     EXPECT_GT(extent, client.right);
     SaveScreenshot(app.Main(), L"wide-name");
 }
+
+namespace {
+
+// The screen resolution Wine reports to programs started while this lives.
+class SystemDpi {
+public:
+    explicit SystemDpi(DWORD dpi) { Set(dpi); }
+    ~SystemDpi() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue); }
+
+private:
+    static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
+    static constexpr const wchar_t* kValue = L"LogPixels";
+    void Set(DWORD dpi) { RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &dpi, sizeof dpi); }
+};
+
+} // namespace
+
+TEST(HighDpi, TheLayoutScalesWithTheSystemDpi)
+{
+    SystemDpi dpi(144);
+    Bench bench;
+    bench.AddForm(L"a.tqf", "a");
+    RunningProgram app(bench.program);
+    const HWND main = app.WaitForMainWindow();
+
+    RECT client{};
+    GetClientRect(main, &client);
+    EXPECT_EQ(client.right, 525);
+    EXPECT_EQ(client.bottom, 264);
+    const struct {
+        HWND control;
+        RECT design; // left, top, width, height at 96 dpi
+        const char* what;
+    } controls[] = {
+        {app.List(), {8, 8, 145, 135}, "FileListBox1"},
+        {app.Button(), {264, 124, 75, 25}, "Button1"},
+        {app.Bar(), {7, 151, 337, 17}, "ProgressBar1"},
+        {app.Memo(), {160, 8, 185, 105}, "Memo1"},
+    };
+    for (const auto& [control, design, what] : controls) {
+        const RECT rect = RectInParent(control);
+        EXPECT_NEAR(rect.left, design.left * 1.5, 1) << what;
+        EXPECT_NEAR(rect.top, design.top * 1.5, 1) << what;
+        EXPECT_NEAR(rect.right, (design.left + design.right) * 1.5, 1) << what;
+        EXPECT_NEAR(rect.bottom, (design.top + design.bottom) * 1.5, 1) << what;
+    }
+    EXPECT_EQ(SendMessageW(app.List(), LB_GETITEMHEIGHT, 0, 0), 20);
+    SaveScreenshot(main, L"main-window-144dpi");
+}

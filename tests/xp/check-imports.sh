@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Checks that a 32-bit program can load on Windows XP SP3: it declares subsystem
+# version 5.01, imports only from system DLLs, and imports no function XP lacks.
+#   check-imports.sh OBJDUMP PROGRAM POST_XP_LIST
+set -euo pipefail
+objdump=$1 program=$2 list=$3
+headers=$("$objdump" -p "$program")
+failed=0
+
+major=$(awk '/^MajorSubsystemVersion/ {print $2}' <<<"$headers")
+minor=$(awk '/^MinorSubsystemVersion/ {print $2}' <<<"$headers")
+if [[ "$major.$minor" != 5.1 ]]; then
+    echo "subsystem version is $major.$minor, not 5.1 (Windows XP)"
+    failed=1
+fi
+
+# "DLL Name: X" starts each DLL's list; its functions follow as "vma hint name"
+# rows, up to a blank line.
+imports=$(awk '
+    /DLL Name:/ { dll = tolower($3); print "dll " dll; next }
+    dll != "" && /^\t[0-9a-f]+\t *[0-9]+ +[A-Za-z_]/ { print "fn " dll " " $3; next }
+    /^$/ { dll = "" }
+' <<<"$headers")
+
+allowed_dlls="kernel32.dll user32.dll gdi32.dll comctl32.dll advapi32.dll msvcrt.dll"
+while read -r kind dll function; do
+    if [[ $kind == dll ]]; then
+        [[ " $allowed_dlls " == *" $dll "* ]] || { echo "imports from $dll, which is not a system DLL"; failed=1; }
+    elif grep -qx "$function" <(grep -v '^#' "$list"); then
+        echo "imports $function from $dll; Windows XP does not have it"
+        failed=1
+    fi
+done <<<"$imports"
+
+count=$(grep -c '^fn ' <<<"$imports" || true)
+if ((count == 0)); then
+    echo "no imported functions were read from $program"
+    failed=1
+fi
+((failed == 0)) && echo "$count imported functions, all present on Windows XP"
+exit $failed
