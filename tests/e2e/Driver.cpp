@@ -32,7 +32,7 @@ auto WaitFor(const char* what, Find found)
             return result;
         if (Clock::now() > deadline)
             throw std::runtime_error(std::string("waited 30 s in vain for ") + what);
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(2ms);
     }
 }
 
@@ -213,9 +213,9 @@ RunningProgram::~RunningProgram()
     CloseHandle(process_.hProcess);
 }
 
-HWND RunningProgram::WaitForMainWindow()
+HWND RunningProgram::WaitForMainWindow(const wchar_t* className)
 {
-    main_ = WaitFor("the main window", [&] { return FindTopLevel(process_.dwProcessId, L"TMainForm"); });
+    main_ = WaitFor("the main window", [&] { return FindTopLevel(process_.dwProcessId, className); });
     WaitUntilIdle();
     return main_;
 }

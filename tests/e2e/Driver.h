@@ -51,8 +51,8 @@ public:
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
-    // The main window, once it is shown.
-    HWND WaitForMainWindow();
+    // The main window, once it is shown and answers.
+    HWND WaitForMainWindow(const wchar_t* className = L"TMainForm");
     HWND Main() const { return main_; }
     HWND Child(const wchar_t* className) const;
     HWND List() const { return Child(L"ListBox"); }
@@ -69,6 +69,7 @@ public:
     void WaitUntilIdle() const;
     bool HasBox() const;
     bool HasExited() const;
+    HANDLE Process() const { return process_.hProcess; }
 
     std::vector<std::wstring> ListEntries() const;
     int Selected() const;

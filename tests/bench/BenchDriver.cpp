@@ -1,0 +1,197 @@
+// Benchmarks, each a ratio against a baseline measured in the same run, so the
+// machine's own speed cancels out. Prints one line per figure:
+//   name <TAB> measured <TAB> baseline <TAB> ratio
+//   bench_driver.exe MINIMAL_PROGRAM
+#include "platform/Handles.h"
+#include "tests/e2e/Driver.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/TestWindow.h"
+#include "upgrade/FormList.h"
+#include "upgrade/UpgradeRun.h"
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void Report(const char* name, const char* unit, double measured, double baseline)
+{
+    std::printf("%s\t%.4g %s\t%.4g %s\t%.2f\n", name, measured, unit, baseline, unit, measured / baseline);
+    std::fflush(stdout);
+}
+
+// Seconds from starting a program until its window is shown and answers.
+double StartUpSeconds(const std::wstring& program, const wchar_t* windowClass)
+{
+    const auto start = Clock::now();
+    RunningProgram app(program);
+    app.WaitForMainWindow(windowClass);
+    return Seconds(Clock::now() - start);
+}
+
+SIZE_T PeakWorkingSet(HANDLE process)
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(process, &counters, sizeof counters))
+        throw std::runtime_error("cannot read a program's memory counters");
+    return counters.PeakWorkingSetSize;
+}
+
+void WriteForms(const std::wstring& folder, int count, std::size_t size)
+{
+    const std::string content(size, 'F');
+    for (int i = 0; i < count; ++i)
+        WriteTextFile(folder + L"\\form" + std::to_wstring(100000 + i) + L".tqf", content);
+}
+
+// The same work the upgrade does, with nothing of the program around it.
+void SafeReplaceLoop(const std::wstring& source, const std::vector<std::wstring>& names, const std::wstring& target)
+{
+    for (const auto& name : names) {
+        const std::wstring to = target + L"\\" + name;
+        const std::wstring temporary = to + L".tmp";
+        if (!CopyFileW((source + L"\\" + name).c_str(), temporary.c_str(), FALSE))
+            throw std::runtime_error("baseline copy failed");
+        UniqueFile file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        FlushFileBuffers(file.get());
+        file.reset();
+        if (!MoveFileExW(temporary.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            throw std::runtime_error("baseline replace failed");
+    }
+}
+
+void PlainCopyLoop(const std::wstring& source, const std::vector<std::wstring>& names, const std::wstring& target)
+{
+    for (const auto& name : names)
+        if (!CopyFileW((source + L"\\" + name).c_str(), (target + L"\\" + name).c_str(), FALSE))
+            throw std::runtime_error("baseline copy failed");
+}
+
+double Time(const std::function<void()>& work)
+{
+    const auto start = Clock::now();
+    work();
+    return Seconds(Clock::now() - start);
+}
+
+// The upgrade run over count forms of size bytes, against the bare loops.
+void BenchUpgrade(const char* label, int count, std::size_t size, int runs)
+{
+    TempFolder exeDir;
+    TempFolder host;
+    const std::wstring source = exeDir / kSourceFolderName;
+    const std::wstring system = host / L"System";
+    MakeFolder(source);
+    MakeFolder(system);
+    WriteForms(source, count, size);
+    InstallationRecord record;
+    record.SetAppPath(host.Path());
+
+    ListAndBar window;
+    FillFormList(window.list, exeDir.Path());
+    if (window.list.Items().Count() != count)
+        throw std::runtime_error("the list does not hold every form");
+    std::vector<std::wstring> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(window.list.Items()[i]);
+    // Scrolled from end to end, as a user would.
+    SendMessageW(window.list.Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(count - 1), 0);
+    SendMessageW(window.list.Handle(), LB_SETTOPINDEX, 0, 0);
+
+    std::wstring lastMessage;
+    const ProgramMessageBox answerYes = [&](const std::wstring& text, unsigned flags) {
+        lastMessage = text;
+        return (flags & MB_YESNO) ? IDYES : IDOK;
+    };
+    std::vector<double> program, safe, plain;
+    for (int run = 0; run < runs; ++run) {
+        program.push_back(Time([&] { RunUpgrade(window.list, window.bar, source, answerYes); }));
+        if (lastMessage != L"升级成功")
+            throw std::runtime_error("the upgrade run did not succeed");
+        safe.push_back(Time([&] { SafeReplaceLoop(source, names, system); }));
+        plain.push_back(Time([&] { PlainCopyLoop(source, names, system); }));
+    }
+    Report((std::string("upgrade ") + label + " / safe-replace loop").c_str(), "s", Median(program), Median(safe));
+    Report((std::string("upgrade ") + label + " / plain CopyFileW loop").c_str(), "s", Median(program), Median(plain));
+    SetCurrentDirectoryW(exeDir.Path().c_str());
+}
+
+void BenchStartUpAndMemory(const std::wstring& minimal, int runs)
+{
+    Bench bench;
+    for (int i = 0; i < 40; ++i)
+        bench.AddForm(L"form" + std::to_wstring(100 + i) + L".tqf", std::string(64 * 1024, 'F'));
+    InstallationRecord record;
+    record.SetAppPath(bench.hostDir);
+
+    std::vector<double> program, baseline;
+    StartUpSeconds(bench.program, L"TMainForm"); // the first start of each warms the file cache
+    StartUpSeconds(minimal, L"MinimalWindow");
+    for (int run = 0; run < runs; ++run) {
+        program.push_back(StartUpSeconds(bench.program, L"TMainForm"));
+        baseline.push_back(StartUpSeconds(minimal, L"MinimalWindow"));
+    }
+    Report("start-up to the window shown", "s", Median(program), Median(baseline));
+
+    // Peak working set after a 40-form run, and of the baseline once shown.
+    SIZE_T programPeak = 0;
+    {
+        RunningProgram app(bench.program);
+        app.WaitForMainWindow();
+        app.ClickUpgrade();
+        app.Answer(app.WaitForBox(), IDYES);
+        const MessageBoxSeen done = app.WaitForBox();
+        if (done.text != L"升级成功")
+            throw std::runtime_error("the 40-form run did not succeed");
+        app.Answer(done, IDOK);
+        app.WaitUntilIdle();
+        programPeak = PeakWorkingSet(app.Process());
+    }
+    SIZE_T minimalPeak = 0;
+    {
+        RunningProgram app(minimal);
+        app.WaitForMainWindow(L"MinimalWindow");
+        minimalPeak = PeakWorkingSet(app.Process());
+    }
+    Report("peak working set after a 40-form run", "MiB", programPeak / 1048576.0, minimalPeak / 1048576.0);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_driver.exe MINIMAL_PROGRAM\n");
+        return 2;
+    }
+    try {
+        BenchStartUpAndMemory(argv[1], 7);
+        BenchUpgrade("40 x 64 KiB", 40, 64 * 1024, 7);
+        BenchUpgrade("10000 x 1 KiB", 10000, 1024, 3);
+        return 0;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "bench: %s\n", failure.what());
+        return 1;
+    }
+}
