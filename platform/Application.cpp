@@ -3,8 +3,6 @@
 #include "platform/Exceptions.h"
 #include "platform/Path.h"
 
-#include <commctrl.h>
-
 TApplication Application;
 
 namespace {
@@ -22,8 +20,7 @@ std::wstring AnsiToWide(const char* text)
 
 void TApplication::Initialize()
 {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
+    // Nothing to prepare: every control the layer offers is a system class or its own.
 }
 
 void TApplication::Run()

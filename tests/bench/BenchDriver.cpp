@@ -181,12 +181,14 @@ void BenchStartUpAndMemory(const std::wstring& minimal, int runs)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_driver.exe MINIMAL_PROGRAM\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_driver.exe MINIMAL_PROGRAM [start-up]\n");
         return 2;
     }
     try {
-        BenchStartUpAndMemory(argv[1], 7);
+        BenchStartUpAndMemory(argv[1], 15);
+        if (argc > 2 && std::wstring(argv[2]) == L"start-up")
+            return 0;
         BenchUpgrade("40 x 64 KiB", 40, 64 * 1024, 7);
         BenchUpgrade("10000 x 1 KiB", 10000, 1024, 3);
         return 0;

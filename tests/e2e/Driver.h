@@ -57,7 +57,7 @@ public:
     HWND Child(const wchar_t* className) const;
     HWND List() const { return Child(L"ListBox"); }
     HWND Button() const { return Child(L"Button"); }
-    HWND Bar() const { return Child(L"msctls_progress32"); }
+    HWND Bar() const { return Child(L"TProgressBar"); }
     HWND Memo() const { return Child(L"Edit"); }
 
     void ClickUpgrade() const;

@@ -1,13 +1,9 @@
 #include "tests/support/TestWindow.h"
 
-#include <commctrl.h>
-
 #include <stdexcept>
 
 ListAndBar::ListAndBar()
 {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
     window_.reset(CreateWindowExW(0, L"STATIC", L"test host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr));
     if (!window_)
