@@ -66,6 +66,8 @@ void TApplication::HandleEvent(const std::function<void()>& handler) noexcept
         ShowException(L"内存不足");
     } catch (const std::exception& failure) {
         ShowException(AnsiToWide(failure.what()));
+    } catch (...) {
+        ShowException(L"未知错误");
     }
 }
 

@@ -31,12 +31,15 @@ bool TRegistry::OpenKeyReadOnly(const std::wstring& key)
 std::wstring TRegistry::ReadString(const std::wstring& name) const
 {
     DWORD type = 0;
+    const auto requireString = [&] {
+        if (type != REG_SZ && type != REG_EXPAND_SZ)
+            throw ERegistryException(L"Invalid data type for '" + name + L"'");
+    };
     DWORD byteCount = 0;
     LSTATUS status = RegQueryValueExW(currentKey_.get(), name.c_str(), nullptr, &type, nullptr, &byteCount);
     if (status != ERROR_SUCCESS)
         return {};
-    if (type != REG_SZ && type != REG_EXPAND_SZ)
-        throw ERegistryException(L"Invalid data type for '" + name + L"'");
+    requireString();
 
     std::wstring text;
     do {
@@ -48,8 +51,7 @@ std::wstring TRegistry::ReadString(const std::wstring& name) const
     } while (status == ERROR_MORE_DATA);
     if (status != ERROR_SUCCESS)
         return {};
-    if (type != REG_SZ && type != REG_EXPAND_SZ)
-        throw ERegistryException(L"Invalid data type for '" + name + L"'");
+    requireString(); // the value may have changed between the two reads
 
     text.resize(byteCount / sizeof(wchar_t));
     const std::size_t firstNul = text.find(L'\0');

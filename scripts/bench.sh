@@ -5,11 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-scripts/setup.sh
-cmake --preset x86 >/dev/null
-cmake --build --preset x86 --target Project1 minimal_window
-cmake --preset x64 >/dev/null
-cmake --build --preset x64 --target bench_driver
+scripts/build.sh
 
 build="$root/build/x64"
 trap 'scripts/wine-stop.sh "$build"' EXIT

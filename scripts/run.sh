@@ -8,11 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-scripts/setup.sh
-cmake --preset x86 >/dev/null
-cmake --build --preset x86
-cmake --preset x64 >/dev/null
-cmake --build --preset x64
+scripts/build.sh
 
 build="$root/build/x64"
 demo="$build/demo"

@@ -4,11 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-scripts/setup.sh
-cmake --preset x86 >/dev/null
-cmake --build --preset x86
-cmake --preset x64 >/dev/null
-cmake --build --preset x64
+scripts/build.sh
 
 # The 32-bit program cannot run here: its tests read the file itself.
 ctest --preset x86
