@@ -186,7 +186,7 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     try {
-        BenchStartUpAndMemory(argv[1], 15);
+        BenchStartUpAndMemory(argv[1], 21);
         if (argc > 2 && std::wstring(argv[2]) == L"start-up")
             return 0;
         BenchUpgrade("40 x 64 KiB", 40, 64 * 1024, 7);
