@@ -10,7 +10,9 @@ scripts/build.sh
 build="$root/build/x64"
 trap 'scripts/wine-stop.sh "$build"' EXIT
 raw=$(mktemp)
-timeout 1800 scripts/wine-run.sh "$build" "$build/tests/bench_driver.exe" "Z:${build//\//\\}\\minimal_window.exe" >"$raw"
+# Windows programs end their lines with CR LF.
+timeout 1800 scripts/wine-run.sh "$build" "$build/tests/bench_driver.exe" "Z:${build//\//\\}\\minimal_window.exe" |
+    tr -d '\r' >"$raw"
 
 # Size: the stripped 32-bit programs.
 sizes=$(mktemp -d)
