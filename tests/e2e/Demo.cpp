@@ -4,7 +4,6 @@
 #include "tests/e2e/Driver.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 
@@ -21,9 +20,8 @@ void Print(const std::wstring& text)
 
 void PrintBox(const char* when, const MessageBoxSeen& box)
 {
-    std::printf("%s: a box titled ", when);
-    Print(L"\"" + box.caption + L"\" (" + std::wstring(Name(box.icon), Name(box.icon) + std::strlen(Name(box.icon))) +
-          L" icon) says:\n    " + box.text);
+    std::printf("%s: a box with the %s icon, titled ", when, Name(box.icon));
+    Print(L"\"" + box.caption + L"\", says:\n    " + box.text);
 }
 
 } // namespace
