@@ -27,9 +27,10 @@ for form in "$demo/app/北京建安部分改动表格"/*.tqf; do
     ((count < 3)) || break
 done
 # The host's installation record, in the registry's 32-bit view.
+demo_windows="Z:${demo//\//\\}"
 scripts/wine-run.sh "$build" reg add 'HKLM\SOFTWARE\QuendravTech\Tarvenzo\3.0' /v AppPath /t REG_SZ \
-    /d "Z:${demo//\//\\}\\host" /reg:32 /f >/dev/null
-program="Z:${demo//\//\\}\\app\\Project1.exe"
+    /d "$demo_windows\\host" /reg:32 /f >/dev/null
+program="$demo_windows\\app\\Project1.exe"
 
 if [[ -n ${DISPLAY:-} ]]; then
     echo "Opening the window on $DISPLAY; close it to end."

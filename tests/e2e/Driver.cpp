@@ -1,6 +1,7 @@
 #include "tests/e2e/Driver.h"
 
 #include "platform/Handles.h"
+#include "platform/Path.h"
 #include "upgrade/FormList.h"
 
 #include <commctrl.h>
@@ -169,7 +170,7 @@ std::wstring BuiltProgram()
 Bench::Bench(const std::wstring& appDirectory)
     : appDir(appDirectory.empty() ? root / L"app" : appDirectory), hostDir(root / L"host")
 {
-    const std::wstring appFolder = appDir.back() == L'\\' ? appDir : appDir + L"\\";
+    const std::wstring appFolder = IncludeTrailingSeparator(appDir);
     MakeFolder(appDir);
     program = appFolder + L"Project1.exe";
     if (!CopyFileW(BuiltProgram().c_str(), program.c_str(), FALSE))

@@ -2,6 +2,7 @@
 // the host installation and runs one of these with its folder in E2E_FAULT_HOST.
 // Every old form must stay byte for byte as it was, nothing else may be left
 // behind, and the run must end with the failure report.
+#include "platform/Path.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/TestRegistry.h"
 
@@ -48,7 +49,7 @@ void RunAgainstPreparedHost(const std::map<std::wstring, std::string>& forms, co
         EXPECT_NE(report.text.find(L"\n" + name + L"："), std::wstring::npos) << report.text;
     app.Answer(report, IDOK);
 
-    const std::wstring system = (host.back() == L'\\' ? host : host + L"\\") + L"System";
+    const std::wstring system = IncludeTrailingSeparator(host) + L"System";
     std::wstring names;
     for (const auto& [name, content] : expected.system) {
         EXPECT_EQ(ReadTextFile(system + L"\\" + name), content) << name;
