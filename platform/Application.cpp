@@ -1,26 +1,23 @@
 #include "platform/Application.h"
 
-#include "platform/Exceptions.h"
+#include "platform/MessageLoop.h"
 #include "platform/Path.h"
 
 TApplication Application;
 
-namespace {
-
-std::wstring AnsiToWide(const char* text)
-{
-    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 1, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
-
-} // namespace
-
 void TApplication::Initialize()
 {
-    // Nothing to prepare: every control the layer offers is a system class or its own.
+    // Nothing to prepare: each control readies its own system class.
+}
+
+void TApplication::Adopt(TForm& form)
+{
+    const bool isMain = mainForm_ == nullptr;
+    if (isMain)
+        mainForm_ = &form;
+    form.OnFailure = [this](const std::wstring& message) { ShowException(message); };
+    if (isMain)
+        form.OnDestroy = [] { PostQuitMessage(0); };
 }
 
 void TApplication::Run()
@@ -28,14 +25,8 @@ void TApplication::Run()
     if (!mainForm_)
         return;
     mainForm_->Show();
-    MSG message{};
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // Tab and the arrow keys move between the form's controls.
-        if (mainForm_->Handle() && IsDialogMessageW(mainForm_->Handle(), &message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    while (HandleNextMessage(mainForm_->Handle()))
+        ;
 }
 
 std::wstring TApplication::ExeName() const
@@ -54,21 +45,6 @@ std::wstring TApplication::ExeName() const
 std::wstring TApplication::Title() const
 {
     return DefaultApplicationTitle(ExeName());
-}
-
-void TApplication::HandleEvent(const std::function<void()>& handler) noexcept
-{
-    try {
-        handler();
-    } catch (const Exception& failure) {
-        ShowException(failure.Message());
-    } catch (const std::bad_alloc&) {
-        ShowException(L"内存不足");
-    } catch (const std::exception& failure) {
-        ShowException(AnsiToWide(failure.what()));
-    } catch (...) {
-        ShowException(L"未知错误");
-    }
 }
 
 void TApplication::ShowException(const std::wstring& message) const noexcept

@@ -2,7 +2,6 @@
 // The running program: start-up, the message loop and the standard error report.
 #include "platform/Form.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,13 +9,14 @@ class TApplication {
 public:
     void Initialize();
 
-    // Creates a form; the first one created becomes the main form.
+    // Creates a form; the first one created becomes the main form, whose closing
+    // ends the message loop. Failures of the form's handlers go to the standard
+    // error report.
     template <class Form>
     void CreateForm(std::unique_ptr<Form>& reference)
     {
         reference = std::make_unique<Form>();
-        if (!mainForm_)
-            mainForm_ = reference.get();
+        Adopt(*reference);
         reference->Load();
     }
 
@@ -29,12 +29,13 @@ public:
     // The caption of the standard error report.
     std::wstring Title() const;
 
-    // Runs an event's handler. A failure it raises is shown by the standard
-    // error report, and the program goes on.
-    void HandleEvent(const std::function<void()>& handler) noexcept;
+    // The standard error report: the message, with the full-stop rule, under the
+    // application's title with the error icon.
     void ShowException(const std::wstring& message) const noexcept;
 
 private:
+    void Adopt(TForm& form);
+
     TForm* mainForm_ = nullptr;
 };
 

@@ -4,5 +4,5 @@
 
 class TButton : public TControl {
 public:
-    void CreateFrom(HWND parent, int id, const ControlLayout& layout, const LayoutScale& scale, HFONT font) override;
+    void CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font) override;
 };

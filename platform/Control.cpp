@@ -2,9 +2,24 @@
 
 #include "platform/Exceptions.h"
 
+int TControl::Id() const
+{
+    return GetDlgCtrlID(handle_);
+}
+
 HFONT TControl::Font() const
 {
     return reinterpret_cast<HFONT>(Send(WM_GETFONT));
+}
+
+bool TControl::Enabled() const
+{
+    return IsWindowEnabled(handle_) != FALSE;
+}
+
+void TControl::SetEnabled(bool enabled) const
+{
+    EnableWindow(handle_, enabled);
 }
 
 void TControl::Update() const
@@ -12,16 +27,17 @@ void TControl::Update() const
     UpdateWindow(handle_);
 }
 
-void TControl::CreateChild(HWND parent, int id, const wchar_t* windowClass, const std::wstring& text, DWORD style,
+void TControl::CreateChild(HWND parent, const wchar_t* windowClass, const std::wstring& text, DWORD style,
                            DWORD exStyle, const ControlLayout& layout, const LayoutScale& scale, HFONT font)
 {
     if (layout.tabStop)
         style |= WS_TABSTOP;
     handle_ = CreateWindowExW(exStyle, windowClass, text.c_str(), style | WS_CHILD | WS_VISIBLE, scale(layout.left),
                               scale(layout.top), scale(layout.width), scale(layout.height), parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), GetModuleHandleW(nullptr),
+                              nullptr);
     if (!handle_)
-        throw Exception(L"无法创建控件 " + std::wstring(layout.name) + L" (" + SystemErrorText(GetLastError()) + L")");
+        throw Exception(L"无法创建控件 " + std::to_wstring(layout.id) + L" (" + SystemErrorText(GetLastError()) + L")");
     color_ = layout.color;
     Send(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }

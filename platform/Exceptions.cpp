@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <new>
+
 Exception::Exception(std::wstring message) : message_(std::move(message)) {}
 
 const char* Exception::what() const noexcept
@@ -10,6 +12,15 @@ const char* Exception::what() const noexcept
 }
 
 namespace {
+
+std::wstring AnsiToWide(const char* text)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 1, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
 
 std::wstring FormatSystemMessage(DWORD errorCode, DWORD languageId)
 {
@@ -35,4 +46,22 @@ std::wstring SystemErrorText(unsigned long errorCode)
     if (text.empty())
         text = L"系统错误 " + std::to_wstring(errorCode);
     return text;
+}
+
+std::wstring CurrentFailureMessage() noexcept
+{
+    try {
+        throw;
+    } catch (const Exception& failure) {
+        return failure.Message();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::exception& failure) {
+        try {
+            return AnsiToWide(failure.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        return L"未知错误";
+    }
+    return L"内存不足";
 }

@@ -26,5 +26,8 @@ public:
     using Exception::Exception;
 };
 
+// The text of the failure being handled; call it only inside a catch block.
+std::wstring CurrentFailureMessage() noexcept;
+
 // The system's own description of a Win32 error code, without a trailing line break.
 std::wstring SystemErrorText(unsigned long errorCode);

@@ -1,25 +1,8 @@
 #include "platform/FileListBox.h"
 
 #include "platform/Exceptions.h"
-#include "platform/Handles.h"
+#include "platform/FileSearch.h"
 #include "platform/Path.h"
-#include "platform/Wildcard.h"
-
-namespace {
-
-std::wstring CurrentDirectory()
-{
-    std::wstring folder(GetCurrentDirectoryW(0, nullptr), L'\0');
-    folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
-    return folder;
-}
-
-bool IsListedFile(const WIN32_FIND_DATAW& found)
-{
-    return (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
-}
-
-} // namespace
 
 int TFileListBox::TItems::Count() const
 {
@@ -37,12 +20,12 @@ std::wstring TFileListBox::TItems::operator[](int index) const
     return text;
 }
 
-void TFileListBox::CreateFrom(HWND parent, int id, const ControlLayout& layout, const LayoutScale& scale, HFONT font)
+void TFileListBox::CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font)
 {
     DWORD style = WS_VSCROLL | WS_HSCROLL | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_DISABLENOSCROLL;
     if (layout.sorted)
         style |= LBS_SORT;
-    CreateChild(parent, id, L"LISTBOX", L"", style, WS_EX_CLIENTEDGE, layout, scale, font);
+    CreateChild(parent, L"LISTBOX", L"", style, WS_EX_CLIENTEDGE, layout, scale, font);
     if (layout.itemHeight > 0)
         Send(LB_SETITEMHEIGHT, 0, scale(layout.itemHeight));
     if (!layout.mask.empty())
@@ -53,27 +36,10 @@ void TFileListBox::ApplyFilePath(const std::wstring& folder)
 {
     Send(LB_RESETCONTENT);
     directory_.clear();
-    if (!SetCurrentDirectoryW(folder.c_str())) {
-        const DWORD error = GetLastError();
-        throw EInOutError(L"无法打开文件夹 \"" + folder + L"\" (" + SystemErrorText(error) + L")");
-    }
-    directory_ = CurrentDirectory();
-    Fill();
-}
-
-void TFileListBox::Fill()
-{
-    WIN32_FIND_DATAW found{};
-    UniqueFind search(FindFirstFileW((IncludeTrailingSeparator(directory_) + mask_).c_str(), &found));
-    if (!search)
-        return;
+    directory_ = EnterFolder(folder);
     Send(WM_SETREDRAW, FALSE);
-    do {
-        // The system's search also matches short 8.3 names ("x.tqfa" for "*.tqf"):
-        // only names that match the mask themselves are listed.
-        if (IsListedFile(found) && MatchesMask(found.cFileName, mask_))
-            Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(found.cFileName));
-    } while (FindNextFileW(search.get(), &found));
+    for (const std::wstring& name : FindFiles(directory_, mask_))
+        Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     Send(WM_SETREDRAW, TRUE);
     InvalidateRect(Handle(), nullptr, TRUE);
 }

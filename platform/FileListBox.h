@@ -17,7 +17,7 @@ public:
         HWND list_;
     };
 
-    void CreateFrom(HWND parent, int id, const ControlLayout& layout, const LayoutScale& scale, HFONT font) override;
+    void CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font) override;
 
     const std::wstring& Mask() const { return mask_; }
     void SetMask(std::wstring mask) { mask_ = std::move(mask); }
@@ -37,8 +37,6 @@ public:
     std::wstring FileName() const;
 
 private:
-    void Fill();
-
     std::wstring mask_ = L"*.*";
     std::wstring directory_;
 };

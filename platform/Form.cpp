@@ -1,14 +1,13 @@
 #include "platform/Form.h"
 
-#include "platform/Application.h"
 #include "platform/Control.h"
 #include "platform/Exceptions.h"
+#include "platform/MessageLoop.h"
 
 namespace {
 
 constexpr DWORD kDialogStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
-constexpr int kFirstControlId = 100; // clear of IDOK and IDCANCEL, which Enter and Esc send
 
 int ScreenDpi()
 {
@@ -46,8 +45,21 @@ void TForm::Load()
     const LayoutScale scale{ScreenDpi()};
     CreateWindowFromLayout(scale);
     CreateControls(scale);
-    if (auto onCreate = EventHandler(layout_.onCreate))
-        Application.HandleEvent(onCreate);
+    if (OnCreate)
+        HandleEvent(OnCreate);
+}
+
+void TForm::Bind(TControl& field, int id)
+{
+    fields_.emplace_back(id, &field);
+}
+
+TControl* TForm::BoundField(int id) const
+{
+    for (const auto& [boundId, field] : fields_)
+        if (boundId == id)
+            return field;
+    return nullptr;
 }
 
 void TForm::CreateWindowFromLayout(const LayoutScale& scale)
@@ -73,15 +85,54 @@ void TForm::CreateWindowFromLayout(const LayoutScale& scale)
 
 void TForm::CreateControls(const LayoutScale& scale)
 {
-    int id = kFirstControlId;
     for (const ControlLayout& entry : layout_.controls) {
-        TControl* field = ComponentField(entry.name);
+        TControl* field = BoundField(entry.id);
         if (!field)
-            throw Exception(L"窗体没有字段 " + std::wstring(entry.name));
-        field->CreateFrom(Handle(), id++, entry, scale, static_cast<HFONT>(font_.get()));
-        field->OnClick = EventHandler(entry.onClick);
-        controls_.push_back(field);
+            throw Exception(L"窗体没有绑定控件 " + std::to_wstring(entry.id));
+        field->CreateFrom(Handle(), entry, scale, static_cast<HFONT>(font_.get()));
     }
+}
+
+void TForm::HandleEvent(const std::function<void()>& handler) noexcept
+{
+    if (inEvent_)
+        return;
+    inEvent_ = true;
+    try {
+        handler();
+    } catch (...) {
+        const std::wstring message = CurrentFailureMessage();
+        if (OnFailure)
+            OnFailure(message);
+    }
+    inEvent_ = false;
+}
+
+void TForm::SetBusy(bool busy)
+{
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    if (busy) {
+        // Disabling the focused control would leave no window with the focus.
+        focusBeforeBusy_ = GetFocus();
+        SetFocus(Handle());
+    }
+    for (const auto& [id, field] : fields_)
+        field->SetEnabled(!busy);
+    EnableMenuItem(GetSystemMenu(Handle(), FALSE), SC_CLOSE, MF_BYCOMMAND | (busy ? MF_GRAYED : MF_ENABLED));
+    if (!busy && focusBeforeBusy_ && IsWindowEnabled(focusBeforeBusy_))
+        SetFocus(focusBeforeBusy_);
+}
+
+void TForm::ProcessMessages() const
+{
+    ::ProcessMessages(Handle());
+}
+
+void TForm::ProcessMessagesFor(unsigned long milliseconds) const
+{
+    ::ProcessMessagesFor(Handle(), milliseconds);
 }
 
 void TForm::Show()
@@ -100,9 +151,9 @@ void TForm::Show()
 
 TControl* TForm::ControlOf(HWND child) const
 {
-    for (TControl* control : controls_)
-        if (control->Handle() == child)
-            return control;
+    for (const auto& [id, field] : fields_)
+        if (field->Handle() == child)
+            return field;
     return nullptr;
 }
 
@@ -125,7 +176,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (HIWORD(wParam) == BN_CLICKED) {
             TControl* control = ControlOf(reinterpret_cast<HWND>(lParam));
             if (control && control->OnClick)
-                Application.HandleEvent(control->OnClick);
+                HandleEvent(control->OnClick);
             return 0;
         }
         break;
@@ -138,9 +189,13 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return reinterpret_cast<LRESULT>(GetSysColorBrush(control->Color()));
         }
         break;
+    case WM_CLOSE:
+        if (busy_)
+            return 0; // the close box is greyed, but Alt+F4 and others still ask
+        break;
     case WM_DESTROY:
-        if (Application.MainForm() == this)
-            PostQuitMessage(0);
+        if (OnDestroy)
+            OnDestroy();
         return 0;
     case WM_NCDESTROY:
         SetWindowLongPtrW(Handle(), GWLP_USERDATA, 0);

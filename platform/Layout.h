@@ -7,11 +7,10 @@
 #include <string_view>
 
 struct ControlLayout {
-    std::wstring_view name = {}; // the form's field the control is bound to
+    int id = 0; // the control's id, by which the form binds it to its field
     int left = 0, top = 0, width = 0, height = 0;
     bool tabStop = true; // tab order is the order of the table
     std::wstring_view text = {}; // a caption, or a memo's lines joined by "\r\n"
-    std::wstring_view onClick = {};
     // File list
     std::wstring_view mask = {};
     int itemHeight = 0;
@@ -38,7 +37,6 @@ struct FormLayout {
     int clientWidth = 0, clientHeight = 0;
     int color = COLOR_BTNFACE;
     FontLayout font = {};
-    std::wstring_view onCreate = {};
     std::span<const ControlLayout> controls = {}; // in tab order
 };
 

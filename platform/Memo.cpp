@@ -1,6 +1,6 @@
 #include "platform/Memo.h"
 
-void TMemo::CreateFrom(HWND parent, int id, const ControlLayout& layout, const LayoutScale& scale, HFONT font)
+void TMemo::CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font)
 {
     DWORD style = ES_MULTILINE | ES_AUTOVSCROLL;
     if (!layout.wordWrap)
@@ -9,5 +9,5 @@ void TMemo::CreateFrom(HWND parent, int id, const ControlLayout& layout, const L
         style |= ES_READONLY;
     if (layout.border)
         style |= WS_BORDER;
-    CreateChild(parent, id, L"EDIT", std::wstring(layout.text), style, 0, layout, scale, font);
+    CreateChild(parent, L"EDIT", std::wstring(layout.text), style, 0, layout, scale, font);
 }

@@ -1,14 +1,14 @@
 #pragma once
-// A progress bar from Min to Max.
+// The system's progress bar, from Min to Max.
 #include "platform/Control.h"
 
 class TProgressBar : public TControl {
 public:
-    void CreateFrom(HWND parent, int id, const ControlLayout& layout, const LayoutScale& scale, HFONT font) override;
+    void CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font) override;
 
     int Min() const;
     int Max() const;
-    void SetMax(int max);
+    void SetMax(int max) const;
     int Position() const;
-    void SetPosition(int position);
+    void SetPosition(int position) const;
 };

@@ -1,21 +1,58 @@
 #include "platform/SafeCopy.h"
 
+#include "platform/FileSearch.h"
 #include "platform/Handles.h"
+#include "platform/Path.h"
 
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
 #include <vector>
 
 namespace {
 
 constexpr DWORD kChunkSize = 64 * 1024;
 constexpr int kTemporaryNameAttempts = 100;
+constexpr unsigned long kFirstPauseMs = 50, kLongestPauseMs = 400;
 
-// Creates a new, empty temporary file beside the target; never opens an existing one.
+// Temporary names are "~fu", the process id and a counter in hex, ".tmp": short
+// and of fixed length, so they fit wherever the target's own name fits.
+constexpr wchar_t kTemporaryPrefix[] = L"~fu";
+constexpr wchar_t kTemporarySuffix[] = L".tmp";
+constexpr std::size_t kTemporaryHexDigits = 12;
+
+std::wstring NextTemporaryName()
+{
+    static unsigned counter = 0;
+    wchar_t digits[kTemporaryHexDigits + 1]{};
+    wsprintfW(digits, L"%08lX%04X", GetCurrentProcessId(), counter++ & 0xFFFF);
+    return kTemporaryPrefix + std::wstring(digits) + kTemporarySuffix;
+}
+
+// Tries an action again while another program holds its file, pausing between tries.
+template <class Action>
+DWORD WithRetries(Action action, CopyObserver& observer, RetryBudget& budget)
+{
+    for (;;) {
+        const DWORD error = action();
+        if (!IsBriefHold(error))
+            return error;
+        const unsigned long pause = budget.NextPause();
+        if (pause == 0)
+            return error;
+        observer.Pause(pause);
+    }
+}
+
+// Creates a new, empty temporary file beside the target; never opens an existing
+// one. It stays open until the copy ends, so no clean-up takes it meanwhile.
 UniqueFile CreateTemporaryBeside(const std::wstring& target, std::wstring& temporaryPath, DWORD& error)
 {
-    const std::wstring stem = target + L".upgrade-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring folder = ExtractFileDir(target);
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        temporaryPath = stem + L"-" + std::to_wstring(attempt) + L".tmp";
-        UniqueFile file(CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        temporaryPath = IncludeTrailingSeparator(folder) + NextTemporaryName();
+        UniqueFile file(CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file)
             return file;
@@ -28,7 +65,7 @@ UniqueFile CreateTemporaryBeside(const std::wstring& target, std::wstring& tempo
 }
 
 // Copies every byte, keeps the source's last-write time and flushes the copy to disk.
-DWORD WriteCopy(HANDLE source, HANDLE copy)
+DWORD WriteCopy(HANDLE source, HANDLE copy, CopyObserver& observer)
 {
     std::vector<char> buffer(kChunkSize);
     for (;;) {
@@ -42,6 +79,7 @@ DWORD WriteCopy(HANDLE source, HANDLE copy)
             return GetLastError();
         if (written != read)
             return ERROR_WRITE_FAULT;
+        observer.BetweenChunks();
     }
     FILETIME lastWrite{};
     if (GetFileTime(source, nullptr, nullptr, &lastWrite))
@@ -53,25 +91,97 @@ DWORD WriteCopy(HANDLE source, HANDLE copy)
 
 } // namespace
 
-unsigned long CopyFileSafely(const std::wstring& source, const std::wstring& target)
+void CopyObserver::Pause(unsigned long milliseconds)
 {
-    UniqueFile input(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!input)
-        return GetLastError();
+    Sleep(milliseconds);
+}
+
+RetryBudget::RetryBudget(unsigned long perFileMs, unsigned long inAllMs) : perFileMs_(perFileMs), leftInAllMs_(inAllMs)
+{
+    StartFile();
+}
+
+void RetryBudget::StartFile()
+{
+    waitedForFileMs_ = 0;
+    nextPauseMs_ = kFirstPauseMs;
+}
+
+unsigned long RetryBudget::NextPause()
+{
+    const unsigned long pause =
+        std::min({nextPauseMs_, perFileMs_ - std::min(perFileMs_, waitedForFileMs_), leftInAllMs_});
+    waitedForFileMs_ += pause;
+    leftInAllMs_ -= pause;
+    nextPauseMs_ = std::min(nextPauseMs_ * 2, kLongestPauseMs);
+    return pause;
+}
+
+bool IsBriefHold(unsigned long error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+unsigned long CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
+                             RetryBudget& budget)
+{
+    budget.StartFile();
+    UniqueFile input;
+    DWORD error = WithRetries(
+        [&] {
+            input.reset(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+            return input ? ERROR_SUCCESS : GetLastError();
+        },
+        observer, budget);
+    if (error != ERROR_SUCCESS)
+        return error;
 
     std::wstring temporaryPath;
-    DWORD error = ERROR_SUCCESS;
     UniqueFile copy = CreateTemporaryBeside(target, temporaryPath, error);
     if (!copy)
         return error;
 
-    error = WriteCopy(input.get(), copy.get());
+    error = WriteCopy(input.get(), copy.get(), observer);
+    if (error == ERROR_SUCCESS)
+        error = WithRetries(
+            [&] {
+                return MoveFileExW(temporaryPath.c_str(), target.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                           ? ERROR_SUCCESS
+                           : GetLastError();
+            },
+            observer, budget);
     copy.reset();
-    if (error == ERROR_SUCCESS &&
-        !MoveFileExW(temporaryPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = GetLastError();
     if (error != ERROR_SUCCESS)
         DeleteFileW(temporaryPath.c_str());
     return error;
+}
+
+bool IsCopyTemporaryName(const std::wstring& name)
+{
+    const std::wstring prefix = kTemporaryPrefix, suffix = kTemporarySuffix;
+    if (name.size() != prefix.size() + kTemporaryHexDigits + suffix.size())
+        return false;
+    if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), static_cast<int>(prefix.size()),
+                       prefix.c_str(), -1) != CSTR_EQUAL ||
+        CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str() + name.size() - suffix.size(), -1,
+                       suffix.c_str(), -1) != CSTR_EQUAL)
+        return false;
+    const auto digits = name.substr(prefix.size(), kTemporaryHexDigits);
+    return std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return std::iswxdigit(c) != 0; });
+}
+
+int RemoveLeftoverTemporaries(const std::wstring& folder)
+{
+    int removed = 0;
+    for (const std::wstring& name : FindFiles(folder, std::wstring(kTemporaryPrefix) + L"*" + kTemporarySuffix)) {
+        if (!IsCopyTemporaryName(name))
+            continue;
+        // Opening it unshared succeeds only when no program holds it; it goes when closed.
+        UniqueFile leftover(CreateFileW((IncludeTrailingSeparator(folder) + name).c_str(), DELETE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        removed += leftover ? 1 : 0;
+    }
+    return removed;
 }

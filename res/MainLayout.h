@@ -4,9 +4,18 @@
 
 #include <array>
 
+// The controls' ids, by which the main form binds its fields. They start at 100,
+// clear of IDOK and IDCANCEL, which Enter and Esc send.
+enum MainFormControlId : int {
+    kFileListBox1Id = 100,
+    kButton1Id,
+    kProgressBar1Id,
+    kMemo1Id,
+};
+
 inline constexpr std::array kMainFormControls{
     ControlLayout{
-        .name = L"FileListBox1",
+        .id = kFileListBox1Id,
         .left = 8, .top = 8, .width = 145, .height = 135,
         .tabStop = true,
         .mask = L"*.tqf",
@@ -14,21 +23,20 @@ inline constexpr std::array kMainFormControls{
         .sorted = true,
     },
     ControlLayout{
-        .name = L"Button1",
+        .id = kButton1Id,
         .left = 264, .top = 124, .width = 75, .height = 25,
         .tabStop = true,
         .text = L"升级",
-        .onClick = L"Button1Click",
     },
     ControlLayout{
-        .name = L"ProgressBar1",
+        .id = kProgressBar1Id,
         .left = 7, .top = 151, .width = 337, .height = 17,
         .tabStop = false,
         .min = 0, .max = 40, .step = 1, .position = 0,
         .smooth = true,
     },
     ControlLayout{
-        .name = L"Memo1",
+        .id = kMemo1Id,
         .left = 160, .top = 8, .width = 185, .height = 105,
         .tabStop = false,
         .text = L"    根所国家规范新要求，我们\r\n"
@@ -51,6 +59,5 @@ inline constexpr FormLayout kMainFormLayout{
     .clientWidth = 350, .clientHeight = 176,
     .color = COLOR_BTNFACE,
     .font = {.name = L"宋体", .height = -13, .charset = ANSI_CHARSET},
-    .onCreate = L"FormCreate",
     .controls = kMainFormControls,
 };

@@ -46,6 +46,12 @@ start_display() {
 }
 
 prepare_prefix() {
+    # A prefix made before Wine's 32-bit half was installed cannot run 32-bit programs.
+    if [[ -f "$WINEPREFIX/.ready" && -x /usr/lib/wine/wine && ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]]; then
+        echo "wine-run: the Wine prefix has no 32-bit half; making it again" >&2
+        "$wineserver" -k 9>&- 2>/dev/null || true
+        rm -rf "$WINEPREFIX"
+    fi
     [[ -f "$WINEPREFIX/.ready" ]] && return
     echo "wine-run: creating the Wine prefix in $WINEPREFIX" >&2
     "$wine" wineboot -i >"$logs/wineboot.log" 2>&1 </dev/null 9>&-

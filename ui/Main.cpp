@@ -2,36 +2,57 @@
 
 #include "platform/Application.h"
 #include "platform/Canvas.h"
+#include "platform/MessageLoop.h"
 #include "platform/Path.h"
 #include "res/MainLayout.h"
+#include "ui/RecordedRun.h"
+#include "upgrade/ExitCodes.h"
 #include "upgrade/FormList.h"
-#include "upgrade/UpgradeRun.h"
 
 std::unique_ptr<TMainForm> MainForm;
 std::wstring ExeDir;
+Switches ProgramSwitches;
+int ProgramExitCode = kExitNoRunFinished;
 
-TMainForm::TMainForm() : TForm(kMainFormLayout) {}
+namespace {
 
-TControl* TMainForm::ComponentField(std::wstring_view name)
+// The run as the window shows it: the selection moves down the list, the bar
+// fills, and the window keeps answering, its input shut off from the moment the
+// copying begins until the run's last box is answered.
+class WindowProgress : public UpgradeProgress {
+public:
+    explicit WindowProgress(TMainForm& form) : form_(form) {}
+    ~WindowProgress() override { form_.SetBusy(false); }
+
+    void Starting(int formCount) override
+    {
+        form_.SetBusy(true);
+        form_.ProgressBar1.SetMax(formCount);
+        form_.ProcessMessages();
+    }
+    void FormStarting(int index) override { form_.FileListBox1.SetItemIndex(index); }
+    void FormDone(int index, unsigned long) override
+    {
+        form_.ProgressBar1.SetPosition(index + 1);
+        form_.ProcessMessages();
+    }
+    void BetweenChunks() override { form_.ProcessMessages(); }
+    void Pause(unsigned long milliseconds) override { form_.ProcessMessagesFor(milliseconds); }
+
+private:
+    TMainForm& form_;
+};
+
+} // namespace
+
+TMainForm::TMainForm() : TForm(kMainFormLayout)
 {
-    if (name == L"Button1")
-        return &Button1;
-    if (name == L"ProgressBar1")
-        return &ProgressBar1;
-    if (name == L"FileListBox1")
-        return &FileListBox1;
-    if (name == L"Memo1")
-        return &Memo1;
-    return nullptr;
-}
-
-std::function<void()> TMainForm::EventHandler(std::wstring_view name)
-{
-    if (name == L"FormCreate")
-        return [this] { FormCreate(); };
-    if (name == L"Button1Click")
-        return [this] { Button1Click(); };
-    return {};
+    Bind(FileListBox1, kFileListBox1Id);
+    Bind(Button1, kButton1Id);
+    Bind(ProgressBar1, kProgressBar1Id);
+    Bind(Memo1, kMemo1Id);
+    OnCreate = [this] { FormCreate(); };
+    Button1.OnClick = [this] { Button1Click(); };
 }
 
 void TMainForm::FormCreate()
@@ -43,9 +64,20 @@ void TMainForm::FormCreate()
 
 void TMainForm::Button1Click()
 {
-    RunUpgrade(FileListBox1, ProgressBar1, SourceFolder(ExeDir), [this](const std::wstring& text, unsigned flags) {
+    WindowProgress progress(*this);
+    const auto showMessage = [this](const std::wstring& text, unsigned flags) {
+        // Keys and clicks made while the forms were copied answer no box.
+        if (Busy())
+            DiscardInput();
         return MessageBoxW(Handle(), text.c_str(), kProgramMessageTitle, flags);
-    });
+    };
+    try {
+        if (const auto exitCode = RecordedRun(FormsOf(FileListBox1, ExeDir), ProgramSwitches, progress, showMessage))
+            ProgramExitCode = *exitCode;
+    } catch (...) {
+        ProgramExitCode = CurrentFailureExitCode();
+        throw;
+    }
 }
 
 void AdjustHorzExtent(TFileListBox& list)

@@ -28,10 +28,14 @@ std::wstring NoFormsText(const std::wstring& sourceFolder)
     return L"在文件夹\"" + sourceFolder + L"\"中没有找到表格文件 (*.tqf)，没有安装任何表格。";
 }
 
-std::wstring FailureText(const std::wstring& targetFolder, int formCount, const std::vector<FailedForm>& failures)
+std::wstring FailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results)
 {
-    const int installed = formCount - static_cast<int>(failures.size());
-    std::wstring text = L"升级没有全部完成：共 " + std::to_wstring(formCount) + L" 个表格，已安装 " +
+    std::vector<FormResult> failures;
+    for (const FormResult& result : results)
+        if (result.error != 0)
+            failures.push_back(result);
+    const std::size_t installed = results.size() - failures.size();
+    std::wstring text = L"升级没有全部完成：共 " + std::to_wstring(results.size()) + L" 个表格，已安装 " +
                         std::to_wstring(installed) + L" 个，" + std::to_wstring(failures.size()) +
                         L" 个未能安装到\"" + targetFolder + L"\"：\n";
     for (std::size_t i = 0; i < failures.size() && i < kMostFailuresListed; ++i)

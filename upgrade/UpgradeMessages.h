@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-struct FailedForm {
+// One form's result in a run.
+struct FormResult {
     std::wstring name;
-    unsigned long error;
+    unsigned long error; // ERROR_SUCCESS: installed
 };
 
 std::wstring NotInstalledText();
@@ -14,4 +15,4 @@ std::wstring DoneText();
 std::wstring NoFormsText(const std::wstring& sourceFolder);
 // How many forms were installed, and each that was not with the system's reason;
 // a long list is cut, with a count of the rest.
-std::wstring FailureText(const std::wstring& targetFolder, int formCount, const std::vector<FailedForm>& failures);
+std::wstring FailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results);

@@ -1,42 +1,62 @@
 #include "upgrade/UpgradeRun.h"
 
-#include "platform/SafeCopy.h"
 #include "upgrade/InstallationLookup.h"
-#include "upgrade/UpgradeMessages.h"
 
 #include <windows.h>
 
-void RunUpgrade(TFileListBox& list, TProgressBar& bar, const std::wstring& sourceFolder,
-                const ProgramMessageBox& showMessage)
+#include <algorithm>
+
+namespace {
+
+// Copies each form, with progress, and says how it went.
+void InstallForms(const FormList& forms, UpgradeReport& report, UpgradeProgress& progress)
 {
+    report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder);
+    const int formCount = static_cast<int>(forms.names.size());
+    progress.Starting(formCount);
+    RetryBudget budget;
+    for (int i = 0; i < formCount; ++i) {
+        progress.FormStarting(i);
+        const std::wstring& name = forms.names[static_cast<std::size_t>(i)];
+        const unsigned long error =
+            CopyFileSafely(forms.PathOf(static_cast<std::size_t>(i)), report.targetFolder + L"\\" + name, progress, budget);
+        report.forms.push_back({name, error});
+        progress.FormDone(i, error);
+    }
+}
+
+} // namespace
+
+UpgradeReport RunUpgrade(const FormList& forms, const std::optional<std::wstring>& givenInstallationFolder,
+                         UpgradeProgress& progress, const ProgramMessageBox& showMessage)
+{
+    UpgradeReport report;
     // Released when the run ends, after its last message, on every path.
     TRegistry registry(kInstallationView);
-    const auto installationFolder = LookupInstallation(registry);
-    if (!installationFolder) {
+    report.installationFolder = givenInstallationFolder ? givenInstallationFolder : LookupInstallation(registry);
+    if (!report.installationFolder) {
         showMessage(NotInstalledText(), MB_OK | MB_ICONINFORMATION);
-        return;
+        return report;
     }
-    if (showMessage(ConfirmationText(*installationFolder), MB_YESNO | MB_ICONINFORMATION) != IDYES)
-        return;
-
-    const std::wstring targetFolder = *installationFolder + L"\\System";
-    const int formCount = list.Items().Count();
-    bar.SetMax(formCount);
-    std::vector<FailedForm> failures;
-    for (int i = 0; i < formCount; ++i) {
-        list.SetItemIndex(i);
-        list.Update();
-        const std::wstring name = list.Items()[i];
-        if (const unsigned long error = CopyFileSafely(list.FileName(), targetFolder + L"\\" + name))
-            failures.push_back({name, error});
-        bar.SetPosition(i + 1);
-        bar.Update();
+    if (showMessage(ConfirmationText(*report.installationFolder), MB_YESNO | MB_ICONINFORMATION) != IDYES) {
+        report.outcome = UpgradeOutcome::Declined;
+        return report;
     }
 
-    if (formCount == 0)
-        showMessage(NoFormsText(list.Directory().empty() ? sourceFolder : list.Directory()), MB_OK | MB_ICONWARNING);
-    else if (failures.empty())
+    report.targetFolder = *report.installationFolder + L"\\System";
+    InstallForms(forms, report, progress);
+
+    const bool allInstalled = std::all_of(report.forms.begin(), report.forms.end(),
+                                          [](const FormResult& form) { return form.error == ERROR_SUCCESS; });
+    if (forms.names.empty()) {
+        report.outcome = UpgradeOutcome::NoForms;
+        showMessage(NoFormsText(forms.folder), MB_OK | MB_ICONWARNING);
+    } else if (allInstalled) {
+        report.outcome = UpgradeOutcome::Installed;
         showMessage(DoneText(), MB_OK | MB_ICONINFORMATION);
-    else
-        showMessage(FailureText(targetFolder, formCount, failures), MB_OK | MB_ICONWARNING);
+    } else {
+        report.outcome = UpgradeOutcome::SomeFailed;
+        showMessage(FailureText(report.targetFolder, report.forms), MB_OK | MB_ICONWARNING);
+    }
+    return report;
 }

@@ -1,20 +1,53 @@
 #pragma once
 // The upgrade run: every listed form copied into the host's "System" folder.
-#include "platform/FileListBox.h"
-#include "platform/ProgressBar.h"
+#include "platform/SafeCopy.h"
+#include "upgrade/FormList.h"
+#include "upgrade/UpgradeMessages.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The title of every program message box.
 inline constexpr wchar_t kProgramMessageTitle[] = L"Quendrav";
 
 // Shows a program message box with its text and MB_ flags and returns the
-// answer (IDOK, IDYES, IDNO). The window shows real boxes; tests answer from a script.
+// answer (IDOK, IDYES, IDNO). The window shows real boxes; the unattended run
+// and tests answer without showing any.
 using ProgramMessageBox = std::function<int(const std::wstring& text, unsigned flags)>;
 
-// One whole run: looks up the installation, asks for confirmation, copies each
-// listed form with progress, then says how it ended. sourceFolder names the
-// source folder when the list has none of its own.
-void RunUpgrade(TFileListBox& list, TProgressBar& bar, const std::wstring& sourceFolder,
-                const ProgramMessageBox& showMessage);
+// What the run tells whoever shows it, as it goes: the window moves its list and
+// bar and keeps answering; the unattended run does nothing. The copy's own
+// moments (between chunks, a pause before another try) come through CopyObserver.
+class UpgradeProgress : public CopyObserver {
+public:
+    // The copying begins (after the confirmation), with this many forms.
+    virtual void Starting(int /*formCount*/) {}
+    virtual void FormStarting(int /*index*/) {}
+    // Form index is done: installed when error is ERROR_SUCCESS.
+    virtual void FormDone(int /*index*/, unsigned long /*error*/) {}
+};
+
+enum class UpgradeOutcome {
+    Installed,    // every form installed
+    NotInstalled, // the host application is not installed
+    Declined,     // the confirmation was not answered Yes
+    SomeFailed,   // some forms could not be installed
+    NoForms,      // there was no form to install
+};
+
+// How a run ended, for the unattended mode's log and exit code.
+struct UpgradeReport {
+    UpgradeOutcome outcome = UpgradeOutcome::NotInstalled;
+    std::optional<std::wstring> installationFolder; // as looked up or given
+    std::wstring targetFolder;
+    std::vector<FormResult> forms;
+    int leftoversRemoved = 0; // temporary files of an earlier, cut-off run
+};
+
+// One whole run: looks up the installation (unless a folder is given), asks for
+// confirmation, removes what an earlier cut-off run left, copies each form with
+// progress, then says how it ended. A record of the wrong type raises ERegistryException.
+UpgradeReport RunUpgrade(const FormList& forms, const std::optional<std::wstring>& givenInstallationFolder,
+                         UpgradeProgress& progress, const ProgramMessageBox& showMessage);

@@ -6,7 +6,6 @@
 #include "tests/e2e/Driver.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/support/TestWindow.h"
 #include "upgrade/FormList.h"
 #include "upgrade/UpgradeRun.h"
 
@@ -108,16 +107,11 @@ void BenchUpgrade(const char* label, int count, std::size_t size, int runs)
     InstallationRecord record;
     record.SetAppPath(host.Path());
 
-    ListAndBar window;
-    FillFormList(window.list, exeDir.Path());
-    if (window.list.Items().Count() != count)
+    const FormList forms = ReadFormList(exeDir.Path());
+    if (static_cast<int>(forms.names.size()) != count)
         throw std::runtime_error("the list does not hold every form");
-    std::vector<std::wstring> names;
-    for (int i = 0; i < count; ++i)
-        names.push_back(window.list.Items()[i]);
-    // Scrolled from end to end, as a user would.
-    SendMessageW(window.list.Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(count - 1), 0);
-    SendMessageW(window.list.Handle(), LB_SETTOPINDEX, 0, 0);
+    const std::vector<std::wstring>& names = forms.names;
+    UpgradeProgress noWindow;
 
     std::wstring lastMessage;
     const ProgramMessageBox answerYes = [&](const std::wstring& text, unsigned flags) {
@@ -126,7 +120,7 @@ void BenchUpgrade(const char* label, int count, std::size_t size, int runs)
     };
     std::vector<double> program, safe, plain;
     for (int run = 0; run < runs; ++run) {
-        program.push_back(Time([&] { RunUpgrade(window.list, window.bar, source, answerYes); }));
+        program.push_back(Time([&] { RunUpgrade(forms, std::nullopt, noWindow, answerYes); }));
         if (lastMessage != L"升级成功")
             throw std::runtime_error("the upgrade run did not succeed");
         safe.push_back(Time([&] { SafeReplaceLoop(source, names, system); }));

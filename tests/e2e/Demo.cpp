@@ -1,6 +1,7 @@
 // Shows the program at work on a machine with no display: starts it, clicks
 // "升级", answers "是", and prints every box's text, with screenshots on the way.
 //   demo_driver.exe PROGRAM
+#include "platform/Utf8.h"
 #include "tests/e2e/Driver.h"
 
 #include <cstdio>
@@ -11,10 +12,7 @@ namespace {
 
 void Print(const std::wstring& text)
 {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), length, nullptr, nullptr);
-    std::printf("%s\n", utf8.c_str());
+    std::printf("%s\n", Utf8(text).c_str());
     std::fflush(stdout);
 }
 

@@ -57,13 +57,15 @@ struct WindowSearch {
     HWND found = nullptr;
 };
 
+// A visible top-level window of the process, of the class when one is named.
 HWND FindTopLevel(DWORD process, const std::wstring& className)
 {
     WindowSearch search{process, className};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<WindowSearch*>(data);
-            if (IsWindowVisible(window) && ProcessOf(window) == s->process && ClassOf(window) == s->className) {
+            if (IsWindowVisible(window) && ProcessOf(window) == s->process &&
+                (s->className.empty() || ClassOf(window) == s->className)) {
                 s->found = window;
                 return FALSE;
             }
@@ -189,11 +191,11 @@ std::wstring Bench::AddForm(const std::wstring& name, const std::string& content
     return path;
 }
 
-RunningProgram::RunningProgram(const std::wstring& program)
+RunningProgram::RunningProgram(const std::wstring& program, const std::wstring& arguments)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    std::wstring commandLine = L"\"" + program + L"\"";
+    std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     // Started from the system folder, so nothing may rest on the current folder.
     std::wstring elsewhere(GetSystemDirectoryW(nullptr, 0), L'\0');
     elsewhere.resize(GetSystemDirectoryW(elsewhere.data(), static_cast<UINT>(elsewhere.size())));
@@ -242,6 +244,23 @@ bool RunningProgram::HasBox() const
 bool RunningProgram::HasExited() const
 {
     return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0;
+}
+
+bool RunningProgram::ShowsAnyWindow() const
+{
+    return FindTopLevel(process_.dwProcessId, L"") != nullptr;
+}
+
+DWORD RunningProgram::WaitForExit(bool& showedAWindow) const
+{
+    showedAWindow = false;
+    WaitFor("the program to end", [&] {
+        showedAWindow = showedAWindow || ShowsAnyWindow();
+        return HasExited();
+    });
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process_.hProcess, &exitCode);
+    return exitCode;
 }
 
 MessageBoxSeen RunningProgram::WaitForBox() const
@@ -307,6 +326,14 @@ HWND RunningProgram::FocusedWindow() const
     info.cbSize = sizeof info;
     GetGUIThreadInfo(process_.dwThreadId, &info);
     return info.hwndFocus;
+}
+
+HWND RunningProgram::WaitForFocusOn(HWND expected) const
+{
+    const auto deadline = Clock::now() + 5s;
+    while (FocusedWindow() != expected && Clock::now() < deadline)
+        std::this_thread::sleep_for(2ms);
+    return FocusedWindow();
 }
 
 const char* Name(BoxIcon icon)

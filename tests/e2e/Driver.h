@@ -45,8 +45,9 @@ struct MessageBoxSeen {
 
 class RunningProgram {
 public:
-    // Starts the program with another folder as its current one.
-    explicit RunningProgram(const std::wstring& program);
+    // Starts the program, with its arguments as they would be typed after its
+    // quoted name, and another folder as its current one.
+    explicit RunningProgram(const std::wstring& program, const std::wstring& arguments = L"");
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -57,7 +58,7 @@ public:
     HWND Child(const wchar_t* className) const;
     HWND List() const { return Child(L"ListBox"); }
     HWND Button() const { return Child(L"Button"); }
-    HWND Bar() const { return Child(L"TProgressBar"); }
+    HWND Bar() const { return Child(L"msctls_progress32"); }
     HWND Memo() const { return Child(L"Edit"); }
 
     void ClickUpgrade() const;
@@ -69,6 +70,11 @@ public:
     void WaitUntilIdle() const;
     bool HasBox() const;
     bool HasExited() const;
+    // Whether the program shows any window of its own now.
+    bool ShowsAnyWindow() const;
+    // Waits for the program to end, watching whether it ever showed a window;
+    // returns its exit code.
+    DWORD WaitForExit(bool& showedAWindow) const;
     HANDLE Process() const { return process_.hProcess; }
 
     std::vector<std::wstring> ListEntries() const;
@@ -76,6 +82,10 @@ public:
     int BarMax() const;
     int BarPosition() const;
     HWND FocusedWindow() const;
+    // The focused window once it is the expected one, or after a few seconds
+    // whatever it then is: keys posted to the program are handled after any
+    // message sent to it meanwhile, so idle does not mean they were handled.
+    HWND WaitForFocusOn(HWND expected) const;
 
 private:
     PROCESS_INFORMATION process_{};

@@ -85,8 +85,7 @@ TEST(MainWindow, TabMovesBetweenTheListAndTheButtonOnly)
     for (const HWND next : expected) {
         PostMessageW(app.FocusedWindow(), WM_KEYDOWN, VK_TAB, 0);
         PostMessageW(app.FocusedWindow(), WM_KEYUP, VK_TAB, 0);
-        app.WaitUntilIdle();
-        EXPECT_EQ(app.FocusedWindow(), next);
+        EXPECT_EQ(app.WaitForFocusOn(next), next);
     }
 }
 

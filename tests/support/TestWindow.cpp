@@ -10,12 +10,12 @@ ListAndBar::ListAndBar()
         throw std::runtime_error("cannot create the test window");
     font_.reset(GetStockObject(DEFAULT_GUI_FONT));
     const LayoutScale scale{};
-    list.CreateFrom(window_.get(), 100,
-                    ControlLayout{.name = L"FileListBox1", .left = 8, .top = 8, .width = 145, .height = 135,
+    list.CreateFrom(window_.get(),
+                    ControlLayout{.id = 100, .left = 8, .top = 8, .width = 145, .height = 135,
                                   .mask = L"*.tqf", .itemHeight = 13, .sorted = true},
                     scale, static_cast<HFONT>(font_.get()));
-    bar.CreateFrom(window_.get(), 101,
-                   ControlLayout{.name = L"ProgressBar1", .left = 7, .top = 151, .width = 337, .height = 17,
+    bar.CreateFrom(window_.get(),
+                   ControlLayout{.id = 101, .left = 7, .top = 151, .width = 337, .height = 17,
                                  .tabStop = false, .max = 40, .smooth = true},
                    scale, static_cast<HFONT>(font_.get()));
 }

@@ -26,7 +26,7 @@ std::wstring CurrentFolder()
     return folder;
 }
 
-class FormList : public ::testing::Test {
+class FormListBox : public ::testing::Test {
 protected:
     ListAndBar window;
     TempFolder exeDir;
@@ -42,7 +42,7 @@ protected:
 
 } // namespace
 
-TEST_F(FormList, ListsOnlyVisibleFilesMatchingTheMaskInCaselessOrder)
+TEST_F(FormListBox, ListsOnlyVisibleFilesMatchingTheMaskInCaselessOrder)
 {
     Form(L"cherry.tqf");
     Form(L"Banana.tqf");
@@ -64,9 +64,15 @@ TEST_F(FormList, ListsOnlyVisibleFilesMatchingTheMaskInCaselessOrder)
     EXPECT_EQ(Entries(window.list), expected);
     EXPECT_EQ(window.list.Directory(), source);
     EXPECT_EQ(CurrentFolder(), source);
+
+    // Without a window: the same forms in the same order, from the same folder.
+    const FormList windowless = ReadFormList(exeDir.Path());
+    EXPECT_EQ(windowless.names, expected);
+    EXPECT_EQ(windowless.folder, source);
+    EXPECT_EQ(FormsOf(window.list, exeDir.Path()).names, expected);
 }
 
-TEST_F(FormList, FileNameIsTheSelectedEntrysFullPath)
+TEST_F(FormListBox, FileNameIsTheSelectedEntrysFullPath)
 {
     Form(L"a.tqf");
     Form(L"b.tqf");
@@ -82,14 +88,14 @@ TEST_F(FormList, FileNameIsTheSelectedEntrysFullPath)
     EXPECT_EQ(SendMessageW(window.list.Handle(), LB_GETSELCOUNT, 0, 0), LB_ERR); // not a multi-selection list
 }
 
-TEST_F(FormList, EmptyFolderGivesAnEmptyList)
+TEST_F(FormListBox, EmptyFolderGivesAnEmptyList)
 {
     Form(L"readme.txt");
     FillFormList(window.list, exeDir.Path());
     EXPECT_EQ(window.list.Items().Count(), 0);
 }
 
-TEST_F(FormList, MissingFolderFailsNamingItAndLeavesTheListEmpty)
+TEST_F(FormListBox, MissingFolderFailsNamingItAndLeavesTheListEmpty)
 {
     Form(L"a.tqf");
     FillFormList(window.list, exeDir.Path());

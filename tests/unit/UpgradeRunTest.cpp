@@ -4,7 +4,6 @@
 #include "platform/Handles.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
-#include "tests/support/TestWindow.h"
 #include "upgrade/FormList.h"
 #include "upgrade/UpgradeRun.h"
 
@@ -41,13 +40,28 @@ private:
     std::deque<int> answers_;
 };
 
+// Records what the run tells its progress sink.
+struct RecordedProgress : UpgradeProgress {
+    int started = -1; // the form count copying began with; -1: it never began
+    std::vector<int> starting, done;
+    std::vector<unsigned long> errors;
+    void Starting(int formCount) override { started = formCount; }
+    void FormStarting(int index) override { starting.push_back(index); }
+    void FormDone(int index, unsigned long error) override
+    {
+        done.push_back(index);
+        errors.push_back(error);
+    }
+};
+
 class UpgradeRun : public ::testing::Test {
 protected:
     TempFolder exeDir;
     TempFolder host;
     std::wstring source = exeDir / kSourceFolderName;
     std::wstring system = host / L"System";
-    ListAndBar window;
+    FormList forms;
+    RecordedProgress progress;
     InstallationRecord record;
 
     void SetUp() override
@@ -62,9 +76,9 @@ protected:
     {
         for (const auto& name : names)
             WriteTextFile(source + L"\\" + name, "new " + std::string(name.begin(), name.end()));
-        FillFormList(window.list, exeDir.Path());
+        forms = ReadFormList(exeDir.Path());
     }
-    void Run(ScriptedBoxes& boxes) { RunUpgrade(window.list, window.bar, SourceFolder(exeDir.Path()), boxes.Box()); }
+    UpgradeReport Run(ScriptedBoxes& boxes) { return RunUpgrade(forms, std::nullopt, progress, boxes.Box()); }
     std::string Installed(const std::wstring& name) { return ReadTextFile(system + L"\\" + name); }
 };
 
@@ -82,8 +96,7 @@ TEST_F(UpgradeRun, NotInstalledSaysSoAndDoesNothingElse)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, L"您没有在本台计算机上安装过\"Tarvenzo3.0\"软件！");
     EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_OK | MB_ICONINFORMATION));
-    EXPECT_EQ(window.bar.Max(), 40);
-    EXPECT_EQ(window.list.ItemIndex(), -1);
+    EXPECT_EQ(progress.started, -1);
     EXPECT_EQ(FolderListing(system), L"");
 }
 
@@ -91,18 +104,15 @@ TEST_F(UpgradeRun, AnsweringNoChangesNothing)
 {
     Forms({L"a.tqf", L"b.tqf"});
     WriteTextFile(system + L"\\a.tqf", "old a");
-    window.bar.SetPosition(7);
     ScriptedBoxes boxes({IDNO});
-    Run(boxes);
+    EXPECT_EQ(Run(boxes).outcome, UpgradeOutcome::Declined);
 
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, kConfirmPrefix + host.Path() + L"\\System\"中吗？");
     EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_YESNO | MB_ICONINFORMATION));
     EXPECT_EQ(Installed(L"a.tqf"), "old a");
     EXPECT_EQ(FolderListing(system), L"a.tqf");
-    EXPECT_EQ(window.bar.Max(), 40);
-    EXPECT_EQ(window.bar.Position(), 7);
-    EXPECT_EQ(window.list.ItemIndex(), -1);
+    EXPECT_EQ(progress.started, -1);
 }
 
 TEST_F(UpgradeRun, YesCopiesEveryFormOverOldOnesAndSaysDone)
@@ -111,9 +121,11 @@ TEST_F(UpgradeRun, YesCopiesEveryFormOverOldOnesAndSaysDone)
     WriteTextFile(system + L"\\b.tqf", "old b, longer than the new one");
     WriteTextFile(system + L"\\other.dat", "untouched");
     ScriptedBoxes boxes({IDYES});
-    Run(boxes);
+    const UpgradeReport report = Run(boxes);
 
     ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(report.outcome, UpgradeOutcome::Installed);
+    EXPECT_EQ(report.targetFolder, system);
     EXPECT_EQ(boxes.shown[1].text, L"升级成功");
     EXPECT_EQ(boxes.shown[1].flags, unsigned(MB_OK | MB_ICONINFORMATION));
     EXPECT_EQ(Installed(L"A.tqf"), "new A.tqf");
@@ -121,19 +133,25 @@ TEST_F(UpgradeRun, YesCopiesEveryFormOverOldOnesAndSaysDone)
     EXPECT_EQ(Installed(L"c.tqf"), "new c.tqf");
     EXPECT_EQ(Installed(L"other.dat"), "untouched");
     EXPECT_EQ(FolderListing(system), L"A.tqf b.tqf c.tqf other.dat"); // no temporary file left
-    EXPECT_EQ(window.bar.Max(), 3);
-    EXPECT_EQ(window.bar.Position(), 3);
-    EXPECT_EQ(window.list.ItemIndex(), 2);
+    EXPECT_EQ(forms.names, (std::vector<std::wstring>{L"A.tqf", L"b.tqf", L"c.tqf"}));
+    EXPECT_EQ(progress.started, 3);
+    EXPECT_EQ(progress.starting, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(progress.done, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(progress.errors, (std::vector<unsigned long>{0, 0, 0}));
 }
 
-TEST_F(UpgradeRun, ASingleFormFillsTheBar)
+TEST_F(UpgradeRun, AGivenInstallationFolderIsUsedWithoutTheRegistry)
 {
-    Forms({L"only.tqf"});
+    RemoveInstallationRecord();
+    TempFolder elsewhere;
+    MakeFolder(elsewhere / L"System");
+    Forms({L"a.tqf"});
     ScriptedBoxes boxes({IDYES});
-    Run(boxes);
-    EXPECT_EQ(window.bar.Max(), 1);
-    EXPECT_EQ(window.bar.Position(), 1);
-    EXPECT_EQ(Installed(L"only.tqf"), "new only.tqf");
+    const UpgradeReport report = RunUpgrade(forms, elsewhere.Path(), progress, boxes.Box());
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text, kConfirmPrefix + elsewhere.Path() + L"\\System\"中吗？");
+    EXPECT_EQ(report.outcome, UpgradeOutcome::Installed);
+    EXPECT_EQ(ReadTextFile(elsewhere / L"System\\a.tqf"), "new a.tqf");
 }
 
 TEST_F(UpgradeRun, RunningTwiceCopiesAgain)
@@ -157,7 +175,7 @@ TEST_F(UpgradeRun, EmptyListIsNotASuccess)
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[1].text, L"在文件夹\"" + source + L"\"中没有找到表格文件 (*.tqf)，没有安装任何表格。");
     EXPECT_EQ(boxes.shown[1].flags, unsigned(MB_OK | MB_ICONWARNING));
-    EXPECT_EQ(window.bar.Max(), 0);
+    EXPECT_EQ(progress.started, 0);
 }
 
 TEST_F(UpgradeRun, EmptyInstallationFolderNamesSystemAlone)
@@ -201,7 +219,7 @@ TEST_F(UpgradeRun, MissingSystemFolderIsReportedPerFormNeverAsSuccess)
     EXPECT_NE(report.find(L"\nb.tqf："), std::wstring::npos) << report;
     EXPECT_EQ(report.find(L"升级成功"), std::wstring::npos);
     EXPECT_FALSE(Exists(system));
-    EXPECT_EQ(window.bar.Position(), 2); // each form had its one attempt
+    EXPECT_EQ(progress.done, (std::vector<int>{0, 1})); // each form had its attempt
 }
 
 TEST_F(UpgradeRun, ATargetInUseKeepsItsOldContentAndTheOthersAreCopied)
@@ -229,7 +247,7 @@ TEST_F(UpgradeRun, ALongFailureListIsCutWithACountOfTheRest)
     RemoveTree(system);
     for (int i = 0; i < 15; ++i)
         WriteTextFile(source + L"\\form" + std::to_wstring(10 + i) + L".tqf", "x");
-    FillFormList(window.list, exeDir.Path());
+    forms = ReadFormList(exeDir.Path());
     ScriptedBoxes boxes({IDYES});
     Run(boxes);
     ASSERT_EQ(boxes.shown.size(), 2u);

@@ -1,0 +1,19 @@
+#pragma once
+// The thread's message queue: waiting for messages, handling those that are
+// there while work goes on, and throwing away input that came too early.
+#include <windows.h>
+
+// Waits for the next message and handles it; Tab and the arrow keys move between
+// the dialog window's controls. False once the quit message comes.
+bool HandleNextMessage(HWND dialog);
+
+// Handles every message already waiting, without waiting for more. A quit
+// message is posted again, for the loop that owns it.
+void ProcessMessages(HWND dialog);
+
+// Handles messages as they come, for the given time.
+void ProcessMessagesFor(HWND dialog, DWORD milliseconds);
+
+// Removes the keystrokes and mouse clicks that are waiting, so none of them
+// answers a box that appears after them.
+void DiscardInput();

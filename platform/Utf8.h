@@ -1,0 +1,5 @@
+#pragma once
+// UTF-8, the encoding of the files the program writes for people to read.
+#include <string>
+
+std::string Utf8(const std::wstring& text);
