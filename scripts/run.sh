@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
-# Builds the program and shows it at work under Wine, against a demo installation
-# of the host application in a project-local Wine prefix.
+# Builds the program and shows the shipped 32-bit one at work under Wine, against
+# a demo installation of the host application in a project-local Wine prefix.
 # With a display, the window opens there for you. Without one, the program runs
 # on a virtual display and is driven as a user would drive it; the boxes' texts,
-# the installed forms and the screenshots are printed.
+# the installed forms and the screenshots are printed. Then one unattended run
+# (/S /LOG=...) shows its exit code and its log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 scripts/build.sh
 
-build="$root/build/x64"
+# The 32-bit tests' tree: its Wine prefix and its driver, built for 32 bits.
+build="$root/build/x86-tests"
 demo="$build/demo"
 trap 'scripts/wine-stop.sh "$build"' EXIT
 
 # The program, with its forms beside it.
 rm -rf "$demo"
 mkdir -p "$demo/app" "$demo/host/System"
-cp "$build/Project1.exe" "$demo/app/"
-cp -r "$build/北京建安部分改动表格" "$demo/app/"
+cp "$root/build/x86/shipped/Project1.exe" "$demo/app/"
+cp -r "$root/build/x86/北京建安部分改动表格" "$demo/app/"
 # The host's System folder holds older copies of a few forms.
 count=0
 for form in "$demo/app/北京建安部分改动表格"/*.tqf; do
@@ -33,22 +35,35 @@ scripts/wine-run.sh "$build" reg add 'HKLM\SOFTWARE\QuendravTech\Tarvenzo\3.0' /
 program="$demo_windows\\app\\Project1.exe"
 
 if [[ -n ${DISPLAY:-} ]]; then
-    echo "Opening the window on $DISPLAY; close it to end."
+    echo "Opening the shipped 32-bit program's window on $DISPLAY; close it to end."
     scripts/wine-run.sh "$build" "$program"
-    exit 0
+else
+    echo "No display: running the shipped 32-bit program on a virtual display and driving it."
+    rm -f "$build"/screenshots/demo-*.png
+    timeout 300 scripts/wine-run.sh "$build" "$build/tests/demo_driver.exe" "$program" ||
+        { echo "The demo did not finish (see above)." >&2; exit 1; }
 fi
-
-echo "No display: running the program on a virtual display and driving it."
-rm -f "$build"/screenshots/demo-*.png
-timeout 120 scripts/wine-run.sh "$build" "$build/tests/demo_driver.exe" "$program" ||
-    { echo "The demo did not finish (see above)." >&2; exit 1; }
 echo
 echo "Forms now in the demo installation's System folder ($demo/host/System):"
 for form in "$demo/host/System"/*; do
     printf '  %8d bytes  %s\n' "$(stat -c %s "$form")" "$(basename "$form")"
 done
+if [[ -z ${DISPLAY:-} ]]; then
+    echo
+    echo "Screenshots:"
+    for shot in "$build"/screenshots/demo-*.png; do
+        [[ -f $shot ]] && echo "  $shot"
+    done
+fi
+
+# Unattended, as an administrator's script would run it.
 echo
-echo "Screenshots:"
-for shot in "$build"/screenshots/demo-*.png; do
-    [[ -f $shot ]] && echo "  $shot"
-done
+echo "An unattended run: Project1.exe /S /LOG=\"$demo_windows\\升级 日志.log\""
+rm -f "$demo/升级 日志.log"
+set +e
+timeout 300 scripts/wine-run.sh "$build" "$program" /S "/LOG=$demo_windows\\升级 日志.log"
+status=$?
+set -e
+echo "Exit code: $status"
+echo "The log ($demo/升级 日志.log):"
+sed 's/^/  /; s/\r$//' "$demo/升级 日志.log"

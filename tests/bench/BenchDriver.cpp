@@ -1,7 +1,7 @@
 // Benchmarks, each a ratio against a baseline measured in the same run, so the
 // machine's own speed cancels out. Prints one line per figure:
 //   name <TAB> measured <TAB> baseline <TAB> ratio
-//   bench_driver.exe MINIMAL_PROGRAM
+//   bench_driver.exe MINIMAL_PROGRAM PLAIN_WINDOW_PROGRAM [start-up]
 #include "platform/Handles.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/TestFiles.h"
@@ -131,24 +131,48 @@ void BenchUpgrade(const char* label, int count, std::size_t size, int runs)
     SetCurrentDirectoryW(exeDir.Path().c_str());
 }
 
-void BenchStartUpAndMemory(const std::wstring& minimal, int runs)
+// Seconds to the window shown, median of runs, the programs started in turn.
+std::vector<double> StartUpMedians(const std::vector<std::pair<std::wstring, const wchar_t*>>& programs, int runs)
+{
+    std::vector<std::vector<double>> seconds(programs.size());
+    for (int run = -1; run < runs; ++run) // the first start of each warms the file cache
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            const double measured = StartUpSeconds(programs[i].first, programs[i].second);
+            if (run >= 0)
+                seconds[i].push_back(measured);
+        }
+    std::vector<double> medians;
+    for (const auto& values : seconds)
+        medians.push_back(Median(values));
+    return medians;
+}
+
+SIZE_T PeakOnceShown(const std::wstring& program, const wchar_t* windowClass)
+{
+    RunningProgram app(program);
+    app.WaitForMainWindow(windowClass);
+    return PeakWorkingSet(app.Process());
+}
+
+// The program against the same window in plain Win32 (beside the same forms)
+// and against a minimal window.
+void BenchStartUpAndMemory(const std::wstring& minimal, const std::wstring& plainWindow, int runs)
 {
     Bench bench;
     for (int i = 0; i < 40; ++i)
         bench.AddForm(L"form" + std::to_wstring(100 + i) + L".tqf", std::string(64 * 1024, 'F'));
     InstallationRecord record;
     record.SetAppPath(bench.hostDir);
+    const std::wstring plain = bench.appDir + L"\\plain_window.exe";
+    if (!CopyFileW(plainWindow.c_str(), plain.c_str(), FALSE))
+        throw std::runtime_error("cannot copy the plain window beside the forms");
 
-    std::vector<double> program, baseline;
-    StartUpSeconds(bench.program, L"TMainForm"); // the first start of each warms the file cache
-    StartUpSeconds(minimal, L"MinimalWindow");
-    for (int run = 0; run < runs; ++run) {
-        program.push_back(StartUpSeconds(bench.program, L"TMainForm"));
-        baseline.push_back(StartUpSeconds(minimal, L"MinimalWindow"));
-    }
-    Report("start-up to the window shown", "s", Median(program), Median(baseline));
+    const std::vector<double> startUp =
+        StartUpMedians({{bench.program, L"TMainForm"}, {plain, L"PlainWindow"}, {minimal, L"MinimalWindow"}}, runs);
+    Report("start-up to the window shown / like-for-like window", "s", startUp[0], startUp[1]);
+    Report("start-up to the window shown / minimal window", "s", startUp[0], startUp[2]);
 
-    // Peak working set after a 40-form run, and of the baseline once shown.
+    // Peak working set after a 40-form run, and of the baselines once shown.
     SIZE_T programPeak = 0;
     {
         RunningProgram app(bench.program);
@@ -162,26 +186,24 @@ void BenchStartUpAndMemory(const std::wstring& minimal, int runs)
         app.WaitUntilIdle();
         programPeak = PeakWorkingSet(app.Process());
     }
-    SIZE_T minimalPeak = 0;
-    {
-        RunningProgram app(minimal);
-        app.WaitForMainWindow(L"MinimalWindow");
-        minimalPeak = PeakWorkingSet(app.Process());
-    }
-    Report("peak working set after a 40-form run", "MiB", programPeak / 1048576.0, minimalPeak / 1048576.0);
+    const double mebibyte = 1048576.0;
+    Report("peak working set after a 40-form run / like-for-like window", "MiB", programPeak / mebibyte,
+           PeakOnceShown(plain, L"PlainWindow") / mebibyte);
+    Report("peak working set after a 40-form run / minimal window", "MiB", programPeak / mebibyte,
+           PeakOnceShown(minimal, L"MinimalWindow") / mebibyte);
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_driver.exe MINIMAL_PROGRAM [start-up]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_driver.exe MINIMAL_PROGRAM PLAIN_WINDOW_PROGRAM [start-up]\n");
         return 2;
     }
     try {
-        BenchStartUpAndMemory(argv[1], 21);
-        if (argc > 2 && std::wstring(argv[2]) == L"start-up")
+        BenchStartUpAndMemory(argv[1], argv[2], 21);
+        if (argc > 3 && std::wstring(argv[3]) == L"start-up")
             return 0;
         BenchUpgrade("40 x 64 KiB", 40, 64 * 1024, 7);
         BenchUpgrade("10000 x 1 KiB", 10000, 1024, 3);

@@ -57,34 +57,37 @@ struct WindowSearch {
     HWND found = nullptr;
 };
 
+// Enumeration callbacks are named functions: a lambda has the default calling
+// convention, which on 32-bit Windows is not the system's.
+BOOL CALLBACK CheckTopLevel(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    if (IsWindowVisible(window) && ProcessOf(window) == search->process &&
+        (search->className.empty() || ClassOf(window) == search->className)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM data)
+{
+    reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+    return TRUE;
+}
+
 // A visible top-level window of the process, of the class when one is named.
 HWND FindTopLevel(DWORD process, const std::wstring& className)
 {
     WindowSearch search{process, className};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<WindowSearch*>(data);
-            if (IsWindowVisible(window) && ProcessOf(window) == s->process &&
-                (s->className.empty() || ClassOf(window) == s->className)) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    EnumWindows(CheckTopLevel, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
 std::vector<HWND> Children(HWND parent)
 {
     std::vector<HWND> children;
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM data) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&children));
     return children;
 }
 
@@ -163,6 +166,21 @@ BoxIcon IdentifyIcon(HWND box)
 }
 
 } // namespace
+
+void WaitUntil(const char* what, const std::function<bool()>& condition)
+{
+    WaitFor(what, condition);
+}
+
+void PressKey(WORD virtualKey)
+{
+    INPUT keys[2]{};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = virtualKey;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    if (SendInput(2, keys, sizeof(INPUT)) != 2)
+        throw std::runtime_error("the system took no key presses");
+}
 
 std::wstring BuiltProgram()
 {

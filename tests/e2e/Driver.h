@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,13 @@ using namespace std::chrono_literals;
 
 // Every wait is bounded; a wait that runs out fails the test and says what it waited for.
 inline constexpr auto kWaitLimit = 30s;
+
+// Waits until the condition holds; a wait that runs out fails the test.
+void WaitUntil(const char* what, const std::function<bool()>& condition);
+
+// Presses and releases a key as a person would, through the system's input,
+// for whichever window has the focus.
+void PressKey(WORD virtualKey);
 
 // The program as built, as a Windows path.
 std::wstring BuiltProgram();

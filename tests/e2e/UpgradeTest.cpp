@@ -224,3 +224,55 @@ TEST_F(Upgrade, ATargetInUseKeepsItsOldContent)
     EXPECT_EQ(ReadTextFile(bench.Installed(L"b.tqf")), "new b");
     EXPECT_EQ(FolderListing(bench.systemDir), L"a.tqf b.tqf");
 }
+
+TEST_F(Upgrade, TheWindowKeepsAnsweringDuringALongRunAndTakesNoInput)
+{
+    // Two targets held by another program for the whole run: the run tries each
+    // for about three seconds, and its closing box lists both.
+    for (const wchar_t* name : {L"a.tqf", L"b.tqf", L"c.tqf"})
+        bench.AddForm(name, "new");
+    WriteTextFile(bench.Installed(L"a.tqf"), "old a");
+    WriteTextFile(bench.Installed(L"b.tqf"), "old b");
+    UniqueFile heldA(CreateFileW(bench.Installed(L"a.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile heldB(CreateFileW(bench.Installed(L"b.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(heldA && heldB);
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    app.ClickUpgrade();
+    app.Answer(app.WaitForBox(), IDYES);
+
+    WaitUntil("the copying to begin", [&] { return !IsWindowEnabled(app.Button()); });
+    EXPECT_FALSE(IsWindowEnabled(app.List()));
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(app.Main(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer), 0) << "the window answers";
+    SaveScreenshot(app.Main(), L"during-a-long-run");
+    // A second click, a close and an Enter, all while the forms are copied.
+    PostMessageW(app.Button(), BM_CLICK, 0, 0);
+    PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+    SetForegroundWindow(app.Main());
+    PressKey(VK_RETURN);
+    EXPECT_NE(SendMessageTimeoutW(app.Main(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer), 0) << "the window answers";
+    EXPECT_FALSE(app.HasBox()) << "the run is still going";
+
+    const MessageBoxSeen report = app.WaitForBox();
+    EXPECT_EQ(report.icon, BoxIcon::Warning) << Name(report.icon);
+    EXPECT_NE(report.text.find(L"已安装 1 个，2 个未能安装"), std::wstring::npos);
+    Sleep(500);
+    EXPECT_TRUE(IsWindow(report.window) && IsWindowVisible(report.window)) << "the Enter did not answer the box";
+    EXPECT_FALSE(IsWindowEnabled(app.Button())) << "no input until the box is answered";
+    app.Answer(report, IDOK);
+    app.WaitUntilIdle();
+
+    EXPECT_FALSE(app.HasBox()) << "the second click started no second run";
+    EXPECT_FALSE(app.HasExited()) << "the window was not closed mid-run";
+    EXPECT_TRUE(IsWindowEnabled(app.Button()));
+    EXPECT_TRUE(IsWindowEnabled(app.List()));
+    EXPECT_EQ(app.BarPosition(), 3);
+    heldA.reset();
+    heldB.reset();
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "old a");
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"b.tqf")), "old b");
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"c.tqf")), "new");
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -255,4 +256,62 @@ TEST_F(UpgradeRun, ALongFailureListIsCutWithACountOfTheRest)
     EXPECT_NE(report.find(L"\nform19.tqf："), std::wstring::npos) << report;
     EXPECT_EQ(report.find(L"\nform20.tqf："), std::wstring::npos) << report;
     EXPECT_NE(report.find(L"另有 5 个表格未能安装"), std::wstring::npos) << report;
+}
+
+TEST_F(UpgradeRun, ATargetHeldForAMomentIsInstalledOnceLetGo)
+{
+    Forms({L"a.tqf", L"b.tqf"});
+    WriteTextFile(system + L"\\a.tqf", "old a");
+    UniqueFile held(CreateFileW((system + L"\\a.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    std::thread letGo([&] {
+        Sleep(1500);
+        held.reset();
+    });
+    ScriptedBoxes boxes({IDYES});
+    const UpgradeReport report = Run(boxes);
+    letGo.join();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, L"升级成功");
+    EXPECT_EQ(report.outcome, UpgradeOutcome::Installed);
+    EXPECT_EQ(Installed(L"a.tqf"), "new a.tqf");
+    EXPECT_EQ(FolderListing(system), L"a.tqf b.tqf");
+}
+
+TEST_F(UpgradeRun, AFormWithA240CharacterNameInstallsOverAnOlderCopy)
+{
+    const std::wstring name = std::wstring(236, L'x') + L".tqf";
+    ASSERT_EQ(name.size(), 240u);
+    Forms({name, L"a.tqf"});
+    WriteTextFile(system + L"\\" + name, "older copy");
+    ScriptedBoxes boxes({IDYES});
+    EXPECT_EQ(Run(boxes).outcome, UpgradeOutcome::Installed) << boxes.shown.back().text;
+    EXPECT_EQ(Installed(name), "new " + std::string(name.begin(), name.end()));
+    EXPECT_EQ(FolderListing(system), L"a.tqf " + name);
+}
+
+TEST_F(UpgradeRun, LeftoversOfACutOffRunAreRemovedAndNothingElse)
+{
+    Forms({L"a.tqf"});
+    const std::wstring leftover = L"~fu00001F2C0003.tmp";
+    const std::wstring inUse = L"~fu00001F2C0004.tmp"; // another run is still writing it
+    const std::vector<std::wstring> lookAlikes{L"~fu00001F2C0003.tmp.bak", L"~fu00001F2C00031.tmp",
+                                               L"~fuXYZ01F2C0003.tmp", L"~fu00001F2C0003.tqf", L"fu00001F2C0003.tmp"};
+    for (const auto& name : lookAlikes)
+        WriteTextFile(system + L"\\" + name, "not ours");
+    WriteTextFile(system + L"\\" + leftover, "half a form");
+    WriteTextFile(system + L"\\" + inUse, "being written");
+    UniqueFile writing(CreateFileW((system + L"\\" + inUse).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(writing);
+
+    ScriptedBoxes boxes({IDYES});
+    const UpgradeReport report = Run(boxes);
+    EXPECT_EQ(report.outcome, UpgradeOutcome::Installed);
+    EXPECT_EQ(report.leftoversRemoved, 1);
+    EXPECT_FALSE(Exists(system + L"\\" + leftover));
+    EXPECT_TRUE(Exists(system + L"\\" + inUse));
+    for (const auto& name : lookAlikes)
+        EXPECT_EQ(ReadTextFile(system + L"\\" + name), "not ours") << std::string(name.begin(), name.end());
 }

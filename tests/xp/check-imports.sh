@@ -22,7 +22,7 @@ imports=$(awk '
     /^$/ { dll = "" }
 ' <<<"$headers")
 
-allowed_dlls="kernel32.dll user32.dll gdi32.dll comctl32.dll advapi32.dll msvcrt.dll"
+allowed_dlls="kernel32.dll user32.dll gdi32.dll comctl32.dll advapi32.dll shell32.dll msvcrt.dll"
 while read -r kind dll function; do
     if [[ $kind == dll ]]; then
         [[ " $allowed_dlls " == *" $dll "* ]] || { echo "imports from $dll, which is not a system DLL"; failed=1; }
