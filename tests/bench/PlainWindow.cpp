@@ -1,7 +1,8 @@
 // The like-for-like baseline for start-up and memory: the same window written in
 // plain Win32 with no layer of ours: the same four system controls (the list
 // filled from the same forms folder, the system progress bar), the same font,
-// built by the same toolchain with the same settings.
+// built by the same toolchain with the same settings and the same resources
+// (icon, manifest, version).
 #include <windows.h>
 
 #include <commctrl.h>
@@ -49,6 +50,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.hIcon = LoadIconW(instance, L"MAINICON");
     windowClass.lpszClassName = L"PlainWindow";
     RegisterClassW(&windowClass);
     HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, L"PlainWindow", L"新表格升级",
