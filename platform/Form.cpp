@@ -118,8 +118,10 @@ void TForm::SetBusy(bool busy)
         focusBeforeBusy_ = GetFocus();
         SetFocus(Handle());
     }
+    // The controls that take input; the others keep their look.
     for (const auto& [id, field] : fields_)
-        field->SetEnabled(!busy);
+        if (GetWindowLongW(field->Handle(), GWL_STYLE) & WS_TABSTOP)
+            field->SetEnabled(!busy);
     EnableMenuItem(GetSystemMenu(Handle(), FALSE), SC_CLOSE, MF_BYCOMMAND | (busy ? MF_GRAYED : MF_ENABLED));
     if (!busy && focusBeforeBusy_ && IsWindowEnabled(focusBeforeBusy_))
         SetFocus(focusBeforeBusy_);

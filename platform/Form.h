@@ -28,8 +28,9 @@ public:
     // While one handler runs, a click that would start another is ignored.
     void HandleEvent(const std::function<void()>& handler) noexcept;
 
-    // While busy the controls take no input and the window cannot be closed;
-    // messages are still handled, so the window keeps painting and answering.
+    // While busy the controls that take input (the tab stops) are disabled and
+    // the window cannot be closed; messages are still handled, so the window
+    // keeps painting and answering.
     void SetBusy(bool busy);
     bool Busy() const { return busy_; }
     // Handles the messages waiting for the form's thread, for a long task run on it.

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's layout: the window's properties and each control's, in tab order.
 #include "platform/Layout.h"
+#include "upgrade/FormList.h"
 
 #include <array>
 
@@ -18,7 +19,7 @@ inline constexpr std::array kMainFormControls{
         .id = kFileListBox1Id,
         .left = 8, .top = 8, .width = 145, .height = 135,
         .tabStop = true,
-        .mask = L"*.tqf",
+        .mask = kFormMask,
         .itemHeight = 13,
         .sorted = true,
     },

@@ -245,6 +245,7 @@ TEST_F(Upgrade, TheWindowKeepsAnsweringDuringALongRunAndTakesNoInput)
 
     WaitUntil("the copying to begin", [&] { return !IsWindowEnabled(app.Button()); });
     EXPECT_FALSE(IsWindowEnabled(app.List()));
+    EXPECT_TRUE(IsWindowEnabled(app.Memo())) << "the notice keeps its look";
     DWORD_PTR answer = 0;
     EXPECT_NE(SendMessageTimeoutW(app.Main(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer), 0) << "the window answers";
     SaveScreenshot(app.Main(), L"during-a-long-run");
