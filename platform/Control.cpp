@@ -2,19 +2,9 @@
 
 #include "platform/Exceptions.h"
 
-int TControl::Id() const
-{
-    return GetDlgCtrlID(handle_);
-}
-
 HFONT TControl::Font() const
 {
     return reinterpret_cast<HFONT>(Send(WM_GETFONT));
-}
-
-bool TControl::Enabled() const
-{
-    return IsWindowEnabled(handle_) != FALSE;
 }
 
 void TControl::SetEnabled(bool enabled) const

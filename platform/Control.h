@@ -17,11 +17,9 @@ public:
     virtual void CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font) = 0;
 
     HWND Handle() const { return handle_; }
-    int Id() const;
     HFONT Font() const;
     // The system colour index the control's background is painted in.
     int Color() const { return color_; }
-    bool Enabled() const;
     void SetEnabled(bool enabled) const;
     // Paints what has changed now, without taking any input.
     void Update() const;

@@ -40,13 +40,7 @@ std::wstring Now()
 
 std::wstring OutcomeText(const UpgradeReport& report)
 {
-    int installed = 0;
-    for (const FormResult& form : report.forms)
-        installed += form.error == ERROR_SUCCESS ? 1 : 0;
-    const std::wstring counts = L"共 " + std::to_wstring(report.forms.size()) + L" 个表格，已安装 " +
-                                std::to_wstring(installed) + L" 个，" +
-                                std::to_wstring(report.forms.size() - static_cast<std::size_t>(installed)) +
-                                L" 个未能安装";
+    const std::wstring counts = CountsText(report.forms);
     switch (report.outcome) {
     case UpgradeOutcome::Installed: return L"升级成功，" + counts;
     case UpgradeOutcome::SomeFailed: return L"升级没有全部完成，" + counts;

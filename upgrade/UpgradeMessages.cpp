@@ -2,6 +2,8 @@
 
 #include "platform/Exceptions.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::size_t kMostFailuresListed = 10;
@@ -28,16 +30,26 @@ std::wstring NoFormsText(const std::wstring& sourceFolder)
     return L"在文件夹\"" + sourceFolder + L"\"中没有找到表格文件 (*.tqf)，没有安装任何表格。";
 }
 
+std::size_t InstalledCount(const std::vector<FormResult>& results)
+{
+    return static_cast<std::size_t>(std::count_if(results.begin(), results.end(),
+                                                  [](const FormResult& result) { return result.error == 0; }));
+}
+
+std::wstring CountsText(const std::vector<FormResult>& results)
+{
+    const std::size_t installed = InstalledCount(results);
+    return L"共 " + std::to_wstring(results.size()) + L" 个表格，已安装 " + std::to_wstring(installed) + L" 个，" +
+           std::to_wstring(results.size() - installed) + L" 个未能安装";
+}
+
 std::wstring FailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results)
 {
     std::vector<FormResult> failures;
     for (const FormResult& result : results)
         if (result.error != 0)
             failures.push_back(result);
-    const std::size_t installed = results.size() - failures.size();
-    std::wstring text = L"升级没有全部完成：共 " + std::to_wstring(results.size()) + L" 个表格，已安装 " +
-                        std::to_wstring(installed) + L" 个，" + std::to_wstring(failures.size()) +
-                        L" 个未能安装到\"" + targetFolder + L"\"：\n";
+    std::wstring text = L"升级没有全部完成：" + CountsText(results) + L"到\"" + targetFolder + L"\"：\n";
     for (std::size_t i = 0; i < failures.size() && i < kMostFailuresListed; ++i)
         text += L"\n" + failures[i].name + L"：" + SystemErrorText(failures[i].error);
     if (failures.size() > kMostFailuresListed)

@@ -9,6 +9,11 @@ struct FormResult {
     unsigned long error; // ERROR_SUCCESS: installed
 };
 
+// How many of the forms were installed.
+std::size_t InstalledCount(const std::vector<FormResult>& results);
+// "共 N 个表格，已安装 K 个，M 个未能安装": the run's counts, for the report and the log.
+std::wstring CountsText(const std::vector<FormResult>& results);
+
 std::wstring NotInstalledText();
 std::wstring ConfirmationText(const std::wstring& installationFolder);
 std::wstring DoneText();

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 namespace {
 
 // Copies each form, with progress, and says how it went.
@@ -46,12 +44,10 @@ UpgradeReport RunUpgrade(const FormList& forms, const std::optional<std::wstring
     report.targetFolder = *report.installationFolder + L"\\System";
     InstallForms(forms, report, progress);
 
-    const bool allInstalled = std::all_of(report.forms.begin(), report.forms.end(),
-                                          [](const FormResult& form) { return form.error == ERROR_SUCCESS; });
     if (forms.names.empty()) {
         report.outcome = UpgradeOutcome::NoForms;
         showMessage(NoFormsText(forms.folder), MB_OK | MB_ICONWARNING);
-    } else if (allInstalled) {
+    } else if (InstalledCount(report.forms) == report.forms.size()) {
         report.outcome = UpgradeOutcome::Installed;
         showMessage(DoneText(), MB_OK | MB_ICONINFORMATION);
     } else {
