@@ -12,10 +12,10 @@ public:
     // Creates a form; the first one created becomes the main form, whose closing
     // ends the message loop. Failures of the form's handlers go to the standard
     // error report.
-    template <class Form>
-    void CreateForm(std::unique_ptr<Form>& reference)
+    template <class Form, class... Arguments>
+    void CreateForm(std::unique_ptr<Form>& reference, Arguments&&... arguments)
     {
-        reference = std::make_unique<Form>();
+        reference = std::make_unique<Form>(std::forward<Arguments>(arguments)...);
         Adopt(*reference);
         reference->Load();
     }

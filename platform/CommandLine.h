@@ -4,5 +4,12 @@
 #include <vector>
 
 // The arguments of a command line split as Windows splits them
-// (CommandLineToArgvW), less the program's own name.
+// (CommandLineToArgvW), less the program's own name, with one exception: a
+// quoted argument that ends in a backslash keeps it. Windows reads the \" of
+// "C:\Host\" as a literal quote and runs the rest of the line into that
+// argument; here a \" that a space or the line's end follows closes the quotes.
 std::vector<std::wstring> CommandLineArguments(const std::wstring& commandLine);
+
+// The words of a command line after the program's name, split at spaces and tabs
+// only, quotes and all: what a person sees standing alone on the line.
+std::vector<std::wstring> CommandLineWords(const std::wstring& commandLine);

@@ -17,7 +17,15 @@ private:
 // A folder or file could not be reached.
 class EInOutError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EInOutError(std::wstring message, unsigned long error = 0)
+        : Exception(std::move(message)), error_(error)
+    {
+    }
+    // The system's error code, when the system gave one.
+    unsigned long Error() const noexcept { return error_; }
+
+private:
+    unsigned long error_;
 };
 
 // A registry value could not be read as asked.

@@ -27,18 +27,23 @@ std::wstring EnterFolder(const std::wstring& folder)
 {
     if (!SetCurrentDirectoryW(folder.c_str())) {
         const DWORD error = GetLastError();
-        throw EInOutError(L"无法打开文件夹 \"" + folder + L"\" (" + SystemErrorText(error) + L")");
+        throw EInOutError(L"无法打开文件夹 \"" + folder + L"\" (" + SystemErrorText(error) + L")", error);
     }
     return CurrentDirectory();
 }
 
-std::vector<std::wstring> FindFiles(const std::wstring& folder, const std::wstring& mask)
+std::vector<std::wstring> FindFiles(const std::wstring& folder, const std::wstring& mask,
+                                    unsigned long* searchError)
 {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found{};
     UniqueFind search(FindFirstFileW((IncludeTrailingSeparator(folder) + mask).c_str(), &found));
-    if (!search)
+    if (!search) {
+        const DWORD error = GetLastError();
+        if (searchError && error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES)
+            *searchError = error;
         return names;
+    }
     do {
         // The system's search also matches short 8.3 names ("x.tqfa" for "*.tqf").
         if (IsListedFile(found) && MatchesMask(found.cFileName, mask))

@@ -3,6 +3,7 @@
 #include "platform/Control.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageLoop.h"
+#include "platform/ShutdownBlock.h"
 
 namespace {
 
@@ -108,23 +109,43 @@ void TForm::HandleEvent(const std::function<void()>& handler) noexcept
     inEvent_ = false;
 }
 
-void TForm::SetBusy(bool busy)
+void TForm::SetBusy(bool busy, const std::wstring& reason)
 {
     if (busy == busy_)
         return;
     busy_ = busy;
     if (busy) {
         // Disabling the focused control would leave no window with the focus.
-        focusBeforeBusy_ = GetFocus();
+        KeepFocus();
         SetFocus(Handle());
+        BlockShutdown(Handle(), reason);
+    } else {
+        UnblockShutdown(Handle());
     }
     // The controls that take input; the others keep their look.
     for (const auto& [id, field] : fields_)
         if (GetWindowLongW(field->Handle(), GWL_STYLE) & WS_TABSTOP)
             field->SetEnabled(!busy);
     EnableMenuItem(GetSystemMenu(Handle(), FALSE), SC_CLOSE, MF_BYCOMMAND | (busy ? MF_GRAYED : MF_ENABLED));
-    if (!busy && focusBeforeBusy_ && IsWindowEnabled(focusBeforeBusy_))
-        SetFocus(focusBeforeBusy_);
+    if (!busy && GetActiveWindow() == Handle())
+        RestoreFocus();
+}
+
+void TForm::KeepFocus()
+{
+    HWND focus = GetFocus();
+    if (focus && IsChild(Handle(), focus))
+        savedFocus_ = focus;
+}
+
+void TForm::RestoreFocus()
+{
+    if (savedFocus_ && IsWindow(savedFocus_) && IsWindowEnabled(savedFocus_))
+        SetFocus(savedFocus_);
+    else if (HWND first = busy_ ? nullptr : GetNextDlgTabItem(Handle(), nullptr, FALSE))
+        SetFocus(first);
+    else
+        SetFocus(Handle());
 }
 
 void TForm::ProcessMessages() const
@@ -147,8 +168,7 @@ void TForm::Show()
                  (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ShowWindow(Handle(), SW_SHOWNORMAL);
     UpdateWindow(Handle());
-    if (HWND first = GetNextDlgTabItem(Handle(), nullptr, FALSE))
-        SetFocus(first);
+    RestoreFocus();
 }
 
 TControl* TForm::ControlOf(HWND child) const
@@ -191,10 +211,22 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return reinterpret_cast<LRESULT>(GetSysColorBrush(control->Color()));
         }
         break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            KeepFocus();
+            break;
+        }
+        if (!HIWORD(wParam)) { // not minimised
+            RestoreFocus();
+            return 0;
+        }
+        break;
     case WM_CLOSE:
         if (busy_)
             return 0; // the close box is greyed, but Alt+F4 and others still ask
         break;
+    case WM_QUERYENDSESSION:
+        return busy_ ? FALSE : TRUE; // a log-off in the middle of the copying waits
     case WM_DESTROY:
         if (OnDestroy)
             OnDestroy();

@@ -28,10 +28,11 @@ public:
     // While one handler runs, a click that would start another is ignored.
     void HandleEvent(const std::function<void()>& handler) noexcept;
 
-    // While busy the controls that take input (the tab stops) are disabled and
-    // the window cannot be closed; messages are still handled, so the window
-    // keeps painting and answering.
-    void SetBusy(bool busy);
+    // While busy the controls that take input (the tab stops) are disabled, the
+    // window cannot be closed and a log-off or shutdown is refused, with the
+    // reason given (shown by Windows Vista and later); messages are still
+    // handled, so the window keeps painting and answering.
+    void SetBusy(bool busy, const std::wstring& reason = L"");
     bool Busy() const { return busy_; }
     // Handles the messages waiting for the form's thread, for a long task run on it.
     void ProcessMessages() const;
@@ -57,6 +58,10 @@ private:
     void CreateControls(const LayoutScale& scale);
     TControl* BoundField(int id) const;
     TControl* ControlOf(HWND child) const;
+    // The focus stays with the window's activation, as in a dialog: the control
+    // that had it when the window lost it (to a box, another window) gets it back.
+    void KeepFocus();
+    void RestoreFocus();
 
     const FormLayout& layout_;
     UniqueGdiObject font_;
@@ -64,5 +69,5 @@ private:
     std::vector<std::pair<int, TControl*>> fields_;
     bool inEvent_ = false;
     bool busy_ = false;
-    HWND focusBeforeBusy_ = nullptr;
+    HWND savedFocus_ = nullptr;
 };

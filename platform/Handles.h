@@ -44,6 +44,11 @@ struct File {
     static Handle Empty() { return INVALID_HANDLE_VALUE; }
     static void Close(Handle h) { CloseHandle(h); }
 };
+struct KernelObject {
+    using Handle = HANDLE;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle h) { CloseHandle(h); }
+};
 struct Find {
     using Handle = HANDLE;
     static Handle Empty() { return INVALID_HANDLE_VALUE; }
@@ -67,6 +72,7 @@ struct Window {
 } // namespace handle_traits
 
 using UniqueFile = UniqueHandle<handle_traits::File>;
+using UniqueKernelObject = UniqueHandle<handle_traits::KernelObject>;
 using UniqueFind = UniqueHandle<handle_traits::Find>;
 using UniqueKey = UniqueHandle<handle_traits::Key>;
 using UniqueGdiObject = UniqueHandle<handle_traits::GdiObject>;

@@ -2,6 +2,11 @@
 
 namespace {
 
+// A quit taken from the queue while work went on: the loop that owns the queue
+// ends on it once the work is done. Posting it again at once would hand it to
+// the next modal box, which would end unread, and wake every wait at once.
+bool quitPending = false;
+
 void Dispatch(HWND dialog, MSG& message)
 {
     if (dialog && IsDialogMessageW(dialog, &message))
@@ -14,6 +19,8 @@ void Dispatch(HWND dialog, MSG& message)
 
 bool HandleNextMessage(HWND dialog)
 {
+    if (quitPending)
+        return false;
     MSG message{};
     if (GetMessageW(&message, nullptr, 0, 0) <= 0)
         return false;
@@ -26,8 +33,8 @@ void ProcessMessages(HWND dialog)
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(message.wParam));
-            return;
+            quitPending = true;
+            continue;
         }
         Dispatch(dialog, message);
     }

@@ -4,11 +4,13 @@
 #include <windows.h>
 
 // Waits for the next message and handles it; Tab and the arrow keys move between
-// the dialog window's controls. False once the quit message comes.
+// the dialog window's controls. False once the quit message comes, or once one
+// came while work handled the waiting messages.
 bool HandleNextMessage(HWND dialog);
 
 // Handles every message already waiting, without waiting for more. A quit
-// message is posted again, for the loop that owns it.
+// message is kept for the loop that owns the queue, which ends on it when the
+// work is done; boxes shown meanwhile are not ended by it.
 void ProcessMessages(HWND dialog);
 
 // Handles messages as they come, for the given time.

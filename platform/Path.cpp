@@ -1,5 +1,7 @@
 #include "platform/Path.h"
 
+#include <windows.h>
+
 namespace {
 
 // Index just past the last backslash or colon; 0 when there is none.
@@ -29,4 +31,13 @@ std::wstring IncludeTrailingSeparator(const std::wstring& folder)
     if (!folder.empty() && folder.back() == L'\\')
         return folder;
     return folder + L'\\';
+}
+
+std::wstring FullPathName(const std::wstring& path)
+{
+    std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+    if (full.empty())
+        return path;
+    full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    return full;
 }

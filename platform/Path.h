@@ -11,3 +11,7 @@ std::wstring ExtractFileName(const std::wstring& fileName);
 
 // The folder with a backslash at its end, added only when it has none.
 std::wstring IncludeTrailingSeparator(const std::wstring& folder);
+
+// The path made absolute as the system does for any program's argument: a
+// relative path is read against the current folder.
+std::wstring FullPathName(const std::wstring& path);

@@ -14,7 +14,6 @@ namespace {
 
 constexpr DWORD kChunkSize = 64 * 1024;
 constexpr int kTemporaryNameAttempts = 100;
-constexpr unsigned long kFirstPauseMs = 50, kLongestPauseMs = 400;
 
 // Temporary names are "~fu", the process id and a counter in hex, ".tmp": short
 // and of fixed length, so they fit wherever the target's own name fits.
@@ -28,21 +27,6 @@ std::wstring NextTemporaryName()
     wchar_t digits[kTemporaryHexDigits + 1]{};
     wsprintfW(digits, L"%08lX%04X", GetCurrentProcessId(), counter++ & 0xFFFF);
     return kTemporaryPrefix + std::wstring(digits) + kTemporarySuffix;
-}
-
-// Tries an action again while another program holds its file, pausing between tries.
-template <class Action>
-DWORD WithRetries(Action action, CopyObserver& observer, RetryBudget& budget)
-{
-    for (;;) {
-        const DWORD error = action();
-        if (!IsBriefHold(error))
-            return error;
-        const unsigned long pause = budget.NextPause();
-        if (pause == 0)
-            return error;
-        observer.Pause(pause);
-    }
 }
 
 // Creates a new, empty temporary file beside the target; never opens an existing
@@ -96,44 +80,18 @@ void CopyObserver::Pause(unsigned long milliseconds)
     Sleep(milliseconds);
 }
 
-RetryBudget::RetryBudget(unsigned long perFileMs, unsigned long inAllMs) : perFileMs_(perFileMs), leftInAllMs_(inAllMs)
-{
-    StartFile();
-}
-
-void RetryBudget::StartFile()
-{
-    waitedForFileMs_ = 0;
-    nextPauseMs_ = kFirstPauseMs;
-}
-
-unsigned long RetryBudget::NextPause()
-{
-    const unsigned long pause =
-        std::min({nextPauseMs_, perFileMs_ - std::min(perFileMs_, waitedForFileMs_), leftInAllMs_});
-    waitedForFileMs_ += pause;
-    leftInAllMs_ -= pause;
-    nextPauseMs_ = std::min(nextPauseMs_ * 2, kLongestPauseMs);
-    return pause;
-}
-
-bool IsBriefHold(unsigned long error)
-{
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-}
-
 unsigned long CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
                              RetryBudget& budget)
 {
     budget.StartFile();
     UniqueFile input;
     DWORD error = WithRetries(
-        [&] {
+        [&]() -> unsigned long {
             input.reset(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
             return input ? ERROR_SUCCESS : GetLastError();
         },
-        observer, budget);
+        observer.Pauser(), budget);
     if (error != ERROR_SUCCESS)
         return error;
 
@@ -145,13 +103,13 @@ unsigned long CopyFileSafely(const std::wstring& source, const std::wstring& tar
     error = WriteCopy(input.get(), copy.get(), observer);
     if (error == ERROR_SUCCESS)
         error = WithRetries(
-            [&] {
+            [&]() -> unsigned long {
                 return MoveFileExW(temporaryPath.c_str(), target.c_str(),
                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                            ? ERROR_SUCCESS
                            : GetLastError();
             },
-            observer, budget);
+            observer.Pauser(), budget);
     copy.reset();
     if (error != ERROR_SUCCESS)
         DeleteFileW(temporaryPath.c_str());

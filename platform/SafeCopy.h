@@ -1,5 +1,7 @@
 #pragma once
 // Copying a file over another without ever losing the old one.
+#include "platform/Retry.h"
+
 #include <string>
 
 // What a copy asks of its caller while it works: a moment to keep a window
@@ -9,26 +11,12 @@ public:
     virtual ~CopyObserver() = default;
     virtual void BetweenChunks() {}
     virtual void Pause(unsigned long milliseconds);
+    // The pause as a function, for the retries.
+    PauseFor Pauser()
+    {
+        return [this](unsigned long milliseconds) { Pause(milliseconds); };
+    }
 };
-
-// How long copies may wait for files that another program holds for a moment
-// (a virus scanner, an indexer, another copy of this program): about 3 seconds
-// per file, about 10 seconds in all, in short pauses that grow.
-class RetryBudget {
-public:
-    explicit RetryBudget(unsigned long perFileMs = 3000, unsigned long inAllMs = 10000);
-    // Starts a new file's share of the budget.
-    void StartFile();
-    // The pause before the next try, or 0 when no more waiting is allowed.
-    unsigned long NextPause();
-
-private:
-    unsigned long perFileMs_, leftInAllMs_;
-    unsigned long waitedForFileMs_ = 0, nextPauseMs_ = 0;
-};
-
-// Whether an error can come from another program holding a file for a moment.
-bool IsBriefHold(unsigned long error);
 
 // Copies source to target, replacing an existing target in one step. The copy
 // is written to a temporary file beside the target and flushed to disk first;

@@ -1,18 +1,15 @@
 #include "ui/Main.h"
 
-#include "platform/Application.h"
 #include "platform/Canvas.h"
+#include "platform/Exceptions.h"
 #include "platform/MessageLoop.h"
-#include "platform/Path.h"
 #include "res/MainLayout.h"
 #include "ui/RecordedRun.h"
+#include "ui/WindowFormList.h"
 #include "upgrade/ExitCodes.h"
-#include "upgrade/FormList.h"
 
 std::unique_ptr<TMainForm> MainForm;
 std::wstring ExeDir;
-Switches ProgramSwitches;
-int ProgramExitCode = kExitNoRunFinished;
 
 namespace {
 
@@ -26,7 +23,7 @@ public:
 
     void Starting(int formCount) override
     {
-        form_.SetBusy(true);
+        form_.SetBusy(true, L"正在升级表格，请稍候");
         form_.ProgressBar1.SetMax(formCount);
         form_.ProcessMessages();
     }
@@ -45,7 +42,8 @@ private:
 
 } // namespace
 
-TMainForm::TMainForm() : TForm(kMainFormLayout)
+TMainForm::TMainForm(const Switches& switches)
+    : TForm(kMainFormLayout), switches_(switches), exitCode_(kExitNoRunFinished)
 {
     Bind(FileListBox1, kFileListBox1Id);
     Bind(Button1, kButton1Id);
@@ -57,7 +55,6 @@ TMainForm::TMainForm() : TForm(kMainFormLayout)
 
 void TMainForm::FormCreate()
 {
-    ExeDir = ExtractFileDir(Application.ExeName());
     FillFormList(FileListBox1, ExeDir);
     AdjustHorzExtent(FileListBox1);
 }
@@ -71,11 +68,21 @@ void TMainForm::Button1Click()
             DiscardInput();
         return MessageBoxW(Handle(), text.c_str(), kProgramMessageTitle, flags);
     };
+    const auto run = [&](const FormList& forms, const UpgradeRequest& request) {
+        return RunUpgrade(forms, request, progress, showMessage);
+    };
+    // Said, not kept quiet: whoever asked for the log relies on it.
+    const auto logNotWritten = [this](const std::wstring& logFile, unsigned long error) {
+        const std::wstring text = L"无法写入日志文件\"" + logFile + L"\"：" + SystemErrorText(error) +
+                                  L"\n\n这次升级没有记入日志。";
+        MessageBoxW(Handle(), text.c_str(), kProgramMessageTitle, MB_OK | MB_ICONWARNING);
+    };
     try {
-        if (const auto exitCode = RecordedRun(FormsOf(FileListBox1, ExeDir), ProgramSwitches, progress, showMessage))
-            ProgramExitCode = *exitCode;
+        if (const auto exitCode = RecordedRun(FormsOf(FileListBox1, ExeDir), switches_, run, progress.Pauser(),
+                                              logNotWritten))
+            exitCode_ = *exitCode;
     } catch (...) {
-        ProgramExitCode = CurrentFailureExitCode();
+        exitCode_ = CurrentFailureExitCode();
         throw;
     }
 }

@@ -12,30 +12,32 @@
 
 class TMainForm : public TForm {
 public:
-    TMainForm();
+    // switches: what the command line asked of every run.
+    explicit TMainForm(const Switches& switches);
 
     TButton Button1;
     TProgressBar ProgressBar1;
     TFileListBox FileListBox1;
     TMemo Memo1;
 
-    // Takes the program folder, lists the forms and sets the list's scroll width.
+    // Lists the forms and sets the list's scroll width.
     void FormCreate();
     // One upgrade run. The window keeps answering while it copies, but takes no
     // input until the run's last box is answered.
     void Button1Click();
+
+    // The exit code of the last run that finished, or kExitNoRunFinished.
+    int ExitCode() const { return exitCode_; }
+
+private:
+    const Switches switches_;
+    int exitCode_;
 };
 
 extern std::unique_ptr<TMainForm> MainForm;
 
-// The folder the program runs from.
+// The folder the program runs from, set once at start.
 extern std::wstring ExeDir;
-
-// What the command line asked of every run.
-extern Switches ProgramSwitches;
-
-// The exit code of the last run that finished, or kExitNoRunFinished.
-extern int ProgramExitCode;
 
 // Lets the list scroll sideways far enough to show its widest name, with the
 // width of one Chinese character to spare.

@@ -1,12 +1,13 @@
 // The program's entry point.
 #include "platform/Application.h"
-#include "platform/CommandLine.h"
 #include "platform/Exceptions.h"
+#include "platform/Path.h"
 #include "ui/Main.h"
 #include "ui/Unattended.h"
 #include "upgrade/ExitCodes.h"
 #include "upgrade/UpgradeLog.h"
-#include "upgrade/UpgradeRun.h"
+
+#include <windows.h>
 
 namespace {
 
@@ -17,27 +18,42 @@ int ShowUsage(const std::wstring& error)
     return error.empty() ? kExitInstalled : kExitBadCommandLine;
 }
 
+// A log that was asked for but cannot be written makes the command line bad:
+// a script never runs without the log it relies on.
+std::wstring LogProblem(const std::wstring& logFile)
+{
+    const unsigned long error = OpenLog(logFile, [](unsigned long milliseconds) { Sleep(milliseconds); });
+    if (error == ERROR_SUCCESS)
+        return L"";
+    return L"无法写入日志文件 \"" + logFile + L"\"：" + SystemErrorText(error);
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    ParsedSwitches parsed = ParseSwitches(CommandLineArguments(GetCommandLineW()));
+    ExeDir = ExtractFileDir(Application.ExeName());
+    ParsedSwitches parsed = ReadCommandLine(GetCommandLineW());
     const Switches& switches = parsed.switches;
-    if (parsed.error.empty() && switches.logFile && !CanAppendToLog(*switches.logFile))
-        parsed.error = L"无法写入日志文件 \"" + *switches.logFile + L"\"";
-    if (!parsed.error.empty() || switches.help)
-        return switches.silent ? (parsed.error.empty() ? kExitInstalled : kExitBadCommandLine) : ShowUsage(parsed.error);
+    const bool showsNothing = switches.silent || switches.check;
+    if (parsed.error.empty() && switches.help)
+        return showsNothing ? kExitInstalled : ShowUsage(L"");
+    if (parsed.error.empty() && switches.logFile)
+        parsed.error = LogProblem(*switches.logFile);
+    if (!parsed.error.empty())
+        return showsNothing ? kExitBadCommandLine : ShowUsage(parsed.error);
+    if (switches.check)
+        return RunCheck(switches, ExeDir);
     if (switches.silent)
-        return RunUnattended(switches);
+        return RunUnattended(switches, ExeDir);
 
-    ProgramSwitches = switches;
     Application.Initialize();
     try {
-        Application.CreateForm(MainForm);
+        Application.CreateForm(MainForm, switches);
     } catch (...) {
         Application.ShowException(CurrentFailureMessage());
         return kExitNoRunFinished;
     }
     Application.Run();
-    return ProgramExitCode;
+    return MainForm->ExitCode();
 }

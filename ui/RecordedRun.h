@@ -1,15 +1,24 @@
 #pragma once
-// One upgrade run as the command line asks for it: with the installation folder
-// given or looked up, and an entry in the log when one was asked for.
+// One upgrade run or check as the command line asks for it: with the
+// installation folder given or looked up, and an entry in the log when one was
+// asked for.
+#include "platform/Retry.h"
 #include "ui/Switches.h"
 #include "upgrade/UpgradeRun.h"
 
+#include <functional>
 #include <optional>
 
-// Runs the upgrade and logs it. Returns the exit code the run stands for, or
-// nullopt when it was declined. A failure is logged, then raised again.
-std::optional<int> RecordedRun(const FormList& forms, const Switches& switches, UpgradeProgress& progress,
-                               const ProgramMessageBox& showMessage);
+// The run itself, given the forms and told what the command line asks.
+using Run = std::function<UpgradeReport(const FormList& forms, const UpgradeRequest& request)>;
+
+// Told the system's error when the log entry could not be written.
+using LogNotWritten = std::function<void(const std::wstring& logFile, unsigned long error)>;
+
+// Runs it and logs it. Returns the exit code the run stands for, or nullopt
+// when it was declined. A failure is logged, then raised again.
+std::optional<int> RecordedRun(const FormList& forms, const Switches& switches, const Run& run, const PauseFor& pause,
+                               const LogNotWritten& logNotWritten);
 
 // The exit code of a failure being handled; call it only inside a catch block.
 int CurrentFailureExitCode() noexcept;

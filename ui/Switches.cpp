@@ -1,6 +1,12 @@
 #include "ui/Switches.h"
 
+#include "platform/CommandLine.h"
+#include "platform/Path.h"
+#include "upgrade/InstallationLookup.h"
+
 #include <windows.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -10,6 +16,11 @@ bool SameCaseless(const std::wstring& a, const wchar_t* b)
            CSTR_EQUAL;
 }
 
+bool IsSilentSwitch(const std::wstring& word)
+{
+    return SameCaseless(word, L"/S") || SameCaseless(word, L"-S");
+}
+
 // Sets a switch's value once; a second time is an error.
 template <class Value>
 void SetOnce(Value& slot, Value value, bool given, const std::wstring& argument, std::wstring& error)
@@ -17,6 +28,20 @@ void SetOnce(Value& slot, Value value, bool given, const std::wstring& argument,
     if (given && error.empty())
         error = L"开关 " + argument + L" 重复出现";
     slot = std::move(value);
+}
+
+void SetPathOnce(std::optional<std::wstring>& slot, const std::wstring& value, const std::wstring& argument,
+                 const wchar_t* missingText, std::wstring& error)
+{
+    SetOnce(slot, std::optional<std::wstring>(value), slot.has_value(), argument, error);
+    if (value.empty() && error.empty())
+        error = missingText;
+}
+
+void MakeFull(std::optional<std::wstring>& path)
+{
+    if (path && !path->empty())
+        path = FullPathName(*path);
 }
 
 } // namespace
@@ -34,22 +59,22 @@ ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments)
         const std::wstring value = equals == std::wstring::npos ? L"" : body.substr(equals + 1);
         const bool hasValue = equals != std::wstring::npos;
 
-        if (!isSwitch) {
+        if (argument.find(L'"') != std::wstring::npos) {
+            if (error.empty())
+                error = L"引号不成对：" + argument;
+        } else if (!isSwitch) {
             if (error.empty())
                 error = L"无法识别的参数：" + argument;
         } else if (!hasValue && SameCaseless(name, L"S")) {
             SetOnce(s.silent, true, s.silent, argument, error);
+        } else if (!hasValue && SameCaseless(name, L"CHECK")) {
+            SetOnce(s.check, true, s.check, argument, error);
         } else if (!hasValue && (name == L"?" || SameCaseless(name, L"H"))) {
             SetOnce(s.help, true, s.help, argument, error);
         } else if (hasValue && SameCaseless(name, L"LOG")) {
-            SetOnce(s.logFile, std::optional<std::wstring>(value), s.logFile.has_value(), argument, error);
-            if (value.empty() && error.empty())
-                error = L"开关 /LOG= 后面缺少日志文件";
+            SetPathOnce(s.logFile, value, argument, L"开关 /LOG= 后面缺少日志文件", error);
         } else if (hasValue && SameCaseless(name, L"DIR")) {
-            SetOnce(s.installationFolder, std::optional<std::wstring>(value), s.installationFolder.has_value(),
-                    argument, error);
-            if (value.empty() && error.empty())
-                error = L"开关 /DIR= 后面缺少安装文件夹";
+            SetPathOnce(s.installationFolder, value, argument, L"开关 /DIR= 后面缺少安装文件夹", error);
         } else if (error.empty()) {
             error = L"无法识别的开关：" + argument;
         }
@@ -57,24 +82,39 @@ ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments)
     return parsed;
 }
 
+ParsedSwitches ReadCommandLine(const std::wstring& commandLine)
+{
+    ParsedSwitches parsed = ParseSwitches(CommandLineArguments(commandLine));
+    const std::vector<std::wstring> words = CommandLineWords(commandLine);
+    parsed.switches.silent = parsed.switches.silent || std::any_of(words.begin(), words.end(), IsSilentSwitch);
+    // Before anything changes the current folder.
+    MakeFull(parsed.switches.logFile);
+    MakeFull(parsed.switches.installationFolder);
+    return parsed;
+}
+
 std::wstring UsageText(const std::wstring& error)
 {
     std::wstring text = error.empty() ? L"" : error + L"\n\n";
-    text += L"用法：Project1.exe [/S] [/LOG=日志文件] [/DIR=安装文件夹]\n"
+    text += L"用法：Project1.exe [/S] [/CHECK] [/LOG=日志文件] [/DIR=安装文件夹]\n"
             L"\n"
             L"/S\t静默升级：不显示窗口和任何提示，直接安装全部表格后退出。\n"
+            L"/CHECK\t只检查表格是否已是最新，不写入任何文件，不显示窗口。\n"
             L"/LOG=文件\t把升级经过追加写入该日志文件（UTF-8）。\n"
             L"/DIR=文件夹\t使用该安装文件夹，不读取注册表；表格安装到其中的 System 文件夹。\n"
             L"/? 或 /H\t显示本说明。\n"
-            L"开关不区分大小写，也可以用 - 开头；含空格的路径请加引号。\n"
+            L"开关不区分大小写，也可以用 - 开头；含空格的路径请加引号；相对路径从启动时的当前文件夹算起。\n"
             L"\n"
             L"退出代码：\n"
-            L"0\t全部表格已安装\n"
-            L"1\t本台计算机上没有安装 Tarvenzo3.0\n"
-            L"2\t无法读取安装记录（类型错误等）\n"
-            L"3\t有表格未能安装\n"
+            L"0\t全部表格已安装（检查：全部已是最新）\n"
+            L"1\t本台计算机上没有安装 " +
+            std::wstring(kProductName) +
+            L"\n"
+            L"2\t无法读取安装记录（类型错误等；无人确认时 AppPath 为空）\n"
+            L"3\t有表格未能安装（检查：有表格无法读取）\n"
             L"4\t没有找到表格文件\n"
             L"5\t窗口关闭前没有完成任何一次升级\n"
-            L"6\t命令行有误";
+            L"6\t命令行有误\n"
+            L"7\t检查：有表格需要升级";
     return text;
 }

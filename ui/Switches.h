@@ -6,6 +6,7 @@
 
 struct Switches {
     bool silent = false;                            // /S: no window, no box
+    bool check = false;                             // /CHECK: compare only, write nothing, show nothing
     bool help = false;                              // /? or /H
     std::optional<std::wstring> logFile;            // /LOG=<file>
     std::optional<std::wstring> installationFolder; // /DIR=<folder>
@@ -18,8 +19,14 @@ struct ParsedSwitches {
 
 // Reads the arguments: each switch begins with / or -, its name in any letter
 // case, each at most once. /S is taken even when something else is wrong, so a
-// bad silent command line stays silent.
+// bad silent command line stays silent. A value that holds a double quote is bad.
 ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments);
+
+// Reads the program's command line as any Windows command-line tool would: split
+// as Windows splits it (a quoted folder may end in a backslash), relative paths
+// made full against the current folder, the one the program was started in. A
+// stand-alone /S anywhere in the line keeps it silent, however broken the rest.
+ParsedSwitches ReadCommandLine(const std::wstring& commandLine);
 
 // The help: every switch and exit code, in Chinese; an error, when given, first.
 std::wstring UsageText(const std::wstring& error = L"");

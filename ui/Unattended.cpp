@@ -1,29 +1,52 @@
 #include "ui/Unattended.h"
 
-#include "platform/Application.h"
-#include "platform/Exceptions.h"
-#include "platform/Path.h"
-#include "ui/Main.h"
+#include "platform/Virtualization.h"
 #include "ui/RecordedRun.h"
 #include "upgrade/ExitCodes.h"
-#include "upgrade/FormList.h"
+#include "upgrade/FormCheck.h"
 
 #include <windows.h>
 
-int RunUnattended(const Switches& switches)
+namespace {
+
+// Nobody reads a box here: the confirmation is answered Yes, any other box OK.
+int AnswerUnread(const std::wstring&, unsigned flags)
+{
+    return (flags & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+}
+
+// No window to keep answering: a copy simply waits.
+struct NoWindow : UpgradeProgress {};
+
+int RunWithoutWindow(const Switches& switches, const std::wstring& exeDir, const Run& run)
 {
     try {
-        ExeDir = ExtractFileDir(Application.ExeName());
-        FormList forms{SourceFolder(ExeDir), {}};
-        try {
-            forms = ReadFormList(ExeDir);
-        } catch (const EInOutError&) {
-            // No source folder: the run says there are no forms.
-        }
-        UpgradeProgress noWindow;
-        const auto answerYes = [](const std::wstring&, unsigned flags) { return (flags & MB_YESNO) ? IDYES : IDOK; };
-        return RecordedRun(forms, switches, noWindow, answerYes).value_or(kExitNoRunFinished);
+        // Nobody benefits from a per-user copy of the host's folder here, and an
+        // administrator needs to know when a write is not allowed.
+        TurnOffVirtualization();
+        NoWindow noWindow;
+        const auto nothingToShow = [](const std::wstring&, unsigned long) {};
+        return RecordedRun(ReadFormList(exeDir), switches, run, noWindow.Pauser(), nothingToShow)
+            .value_or(kExitNoRunFinished);
     } catch (...) {
         return CurrentFailureExitCode();
     }
+}
+
+} // namespace
+
+int RunUnattended(const Switches& switches, const std::wstring& exeDir)
+{
+    return RunWithoutWindow(switches, exeDir, [](const FormList& forms, const UpgradeRequest& request) {
+        NoWindow noWindow;
+        return RunUpgrade(forms, request, noWindow, AnswerUnread);
+    });
+}
+
+int RunCheck(const Switches& switches, const std::wstring& exeDir)
+{
+    return RunWithoutWindow(switches, exeDir, [](const FormList& forms, const UpgradeRequest& request) {
+        NoWindow noWindow;
+        return CheckForms(forms, request, noWindow);
+    });
 }

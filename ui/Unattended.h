@@ -1,7 +1,13 @@
 #pragma once
-// The unattended upgrade (/S): no window and no box; the forms are installed as
-// if "升级" were clicked and "是" answered.
+// The unattended modes: no window and no box.
 #include "ui/Switches.h"
 
-// Runs it and returns the program's exit code.
-int RunUnattended(const Switches& switches);
+#include <string>
+
+// /S: the forms are installed as if "升级" were clicked and "是" answered.
+// Returns the program's exit code.
+int RunUnattended(const Switches& switches, const std::wstring& exeDir);
+
+// /CHECK: every form compared with its target, nothing written. Returns the
+// program's exit code.
+int RunCheck(const Switches& switches, const std::wstring& exeDir);

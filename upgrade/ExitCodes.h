@@ -3,22 +3,26 @@
 #include "upgrade/UpgradeRun.h"
 
 enum ExitCode : int {
-    kExitInstalled = 0,         // every form installed (also: the help was shown)
+    kExitInstalled = 0,         // every form installed, or found current (also: the help was shown)
     kExitNotInstalled = 1,      // the host application is not installed
     kExitRecordUnreadable = 2,  // the installation record cannot be read (wrong type and the like)
-    kExitSomeFailed = 3,        // some forms were not installed
+    kExitSomeFailed = 3,        // some forms were not installed, or could not be checked
     kExitNoForms = 4,           // no forms were found
     kExitNoRunFinished = 5,     // the window was closed before any run finished
     kExitBadCommandLine = 6,    // a bad command line
+    kExitNeedsUpgrade = 7,      // a check found some form missing or different
 };
 
 // The code a finished run stands for; a declined run finished nothing.
 inline ExitCode ExitCodeOf(UpgradeOutcome outcome)
 {
     switch (outcome) {
-    case UpgradeOutcome::Installed: return kExitInstalled;
+    case UpgradeOutcome::Installed:
+    case UpgradeOutcome::AllCurrent: return kExitInstalled;
+    case UpgradeOutcome::SomeOutdated: return kExitNeedsUpgrade;
     case UpgradeOutcome::NotInstalled: return kExitNotInstalled;
-    case UpgradeOutcome::SomeFailed: return kExitSomeFailed;
+    case UpgradeOutcome::SomeFailed:
+    case UpgradeOutcome::SomeUnchecked: return kExitSomeFailed;
     case UpgradeOutcome::NoForms: return kExitNoForms;
     case UpgradeOutcome::Declined: break;
     }

@@ -1,7 +1,5 @@
 #pragma once
 // The form list: the form files that travel beside the program.
-#include "platform/FileListBox.h"
-
 #include <string>
 #include <vector>
 
@@ -14,23 +12,17 @@ inline constexpr wchar_t kFormMask[] = L"*.tqf";
 std::wstring SourceFolder(const std::wstring& exeDir);
 
 // The forms an upgrade installs: the folder they were listed from and their
-// names, in list order.
+// names, in list order. The window's list and the unattended mode both make one.
 struct FormList {
     std::wstring folder;
     std::vector<std::wstring> names;
+    unsigned long readError = 0; // the system's error when the folder could not be read
 
     // The full path of form i.
     std::wstring PathOf(std::size_t i) const;
 };
 
-// Lists the form files of the source folder in the window's list, once. A source
-// folder that cannot be entered raises EInOutError and leaves the list empty.
-void FillFormList(TFileListBox& list, const std::wstring& exeDir);
-
-// The forms the window's list holds, in its order. A list that could not enter
-// its folder names the source folder.
-FormList FormsOf(const TFileListBox& list, const std::wstring& exeDir);
-
-// The same forms without a window: the same folder entered, the same search and
-// the same order. A source folder that cannot be entered raises EInOutError.
+// The forms without a window, as the window's list finds them: the source folder
+// entered, the same search and the same order. A folder that cannot be entered or
+// read gives no names and the system's error.
 FormList ReadFormList(const std::wstring& exeDir);

@@ -1,9 +1,23 @@
 #include "upgrade/InstallationLookup.h"
 
+#include "platform/Exceptions.h"
+
 std::optional<std::wstring> LookupInstallation(TRegistry& registry)
 {
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
     if (!registry.OpenKeyReadOnly(kInstallationKey))
         return std::nullopt;
     return registry.ReadString(kAppPathValue);
+}
+
+std::optional<std::wstring> InstallationFolder(TRegistry& registry, const std::optional<std::wstring>& given,
+                                               bool unattended)
+{
+    if (given)
+        return given;
+    std::optional<std::wstring> folder = LookupInstallation(registry);
+    if (unattended && folder && folder->empty())
+        throw ERegistryException(L"安装记录 HKLM\\" + std::wstring(kInstallationKey) + L" 中的 " + kAppPathValue +
+                                 L" 为空或不存在，无人确认时不能使用；可以用 /DIR= 指定安装文件夹");
+    return folder;
 }

@@ -1,9 +1,8 @@
 #include "upgrade/UpgradeLog.h"
 
 #include "platform/Exceptions.h"
-#include "platform/Handles.h"
+#include "platform/SharedAppend.h"
 #include "platform/Utf8.h"
-#include "res/Version.h"
 #include "upgrade/InstallationLookup.h"
 
 #include <windows.h>
@@ -11,22 +10,6 @@
 namespace {
 
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
-
-// Opens the log for appending; new says whether it was just created.
-UniqueFile OpenLog(const std::wstring& logFile, bool& created)
-{
-    UniqueFile log(CreateFileW(logFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-    created = log && GetLastError() != ERROR_ALREADY_EXISTS;
-    return log;
-}
-
-bool Write(HANDLE file, const std::string& bytes)
-{
-    DWORD written = 0;
-    return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-           written == bytes.size();
-}
 
 std::wstring Now()
 {
@@ -38,56 +21,85 @@ std::wstring Now()
     return text;
 }
 
+std::wstring Count(const std::vector<FormResult>& results, FormStatus status)
+{
+    return std::to_wstring(CountOf(results, status));
+}
+
 std::wstring OutcomeText(const UpgradeReport& report)
 {
-    const std::wstring counts = CountsText(report.forms);
+    const std::vector<FormResult>& forms = report.forms;
+    const std::wstring runCounts = CountsText(forms) + L"，其中 " + Count(forms, FormStatus::Current) + L" 个已是最新";
+    const std::wstring checkCounts = L"共 " + std::to_wstring(forms.size()) + L" 个表格，已是最新 " +
+                                     Count(forms, FormStatus::Current) + L" 个，需要升级 " +
+                                     Count(forms, FormStatus::Outdated) + L" 个，无法检查 " +
+                                     Count(forms, FormStatus::Unchecked) + L" 个";
     switch (report.outcome) {
-    case UpgradeOutcome::Installed: return L"升级成功，" + counts;
-    case UpgradeOutcome::SomeFailed: return L"升级没有全部完成，" + counts;
-    case UpgradeOutcome::NoForms: return L"没有找到表格文件，没有安装任何表格";
-    case UpgradeOutcome::NotInstalled: return L"本台计算机上没有安装 Tarvenzo3.0";
+    case UpgradeOutcome::Installed: return L"升级成功，" + runCounts;
+    case UpgradeOutcome::SomeFailed: return L"升级没有全部完成，" + runCounts;
+    case UpgradeOutcome::AllCurrent: return L"检查完成，全部表格已是最新，" + checkCounts;
+    case UpgradeOutcome::SomeOutdated: return L"检查完成，需要升级，" + checkCounts;
+    case UpgradeOutcome::SomeUnchecked: return L"检查没有全部完成，" + checkCounts;
+    case UpgradeOutcome::NoForms:
+        return report.checkOnly ? L"没有找到表格文件，没有检查任何表格" : L"没有找到表格文件，没有安装任何表格";
+    case UpgradeOutcome::NotInstalled: return L"本台计算机上没有安装 " + std::wstring(kProductName);
     case UpgradeOutcome::Declined: break;
     }
     return L"没有确认升级，没有安装任何表格";
 }
 
+std::wstring FormLine(const FormResult& form)
+{
+    switch (form.status) {
+    case FormStatus::Installed: return L"已安装：" + form.name;
+    case FormStatus::Current: return L"已是最新：" + form.name;
+    case FormStatus::Outdated: return L"需要升级：" + form.name;
+    case FormStatus::Unchecked: return L"无法检查：" + form.name + L"：" + SystemErrorText(form.error);
+    case FormStatus::Failed: break;
+    }
+    return L"未能安装：" + form.name + L"：" + SystemErrorText(form.error);
+}
+
+std::wstring InstallationLine(const LogEntry& entry, const std::wstring& folder)
+{
+    const std::wstring origin = entry.folderGiven ? std::wstring(L"（命令行 /DIR 指定）")
+                                                  : L"（注册表 HKLM\\" + std::wstring(kInstallationKey) + L" 的 " +
+                                                        kAppPathValue + L"）";
+    return L"安装文件夹：" + folder + origin + L"\r\n";
+}
+
 } // namespace
 
-bool CanAppendToLog(const std::wstring& logFile)
+unsigned long OpenLog(const std::wstring& logFile, const PauseFor& pause)
 {
-    bool created = false;
-    UniqueFile log = OpenLog(logFile, created);
-    return log && (!created || Write(log.get(), kUtf8Mark));
+    return OpenForAppending(logFile, pause);
 }
 
 std::wstring LogText(const LogEntry& entry)
 {
-    std::wstring text = L"==== " + Now() + L"  新表格升级 " + L"" PROGRAM_VERSION_TEXT + L" ====\r\n";
-    text += L"表格来源文件夹：" + entry.sourceFolder + L"\r\n";
     const UpgradeReport* report = entry.report ? &*entry.report : nullptr;
+    const bool check = report && report->checkOnly;
+    std::wstring text = L"==== " + Now() + L"  新表格升级 " + entry.programVersion + (check ? L"  检查" : L"") +
+                        L" ====\r\n";
+    text += L"表格来源文件夹：" + entry.sourceFolder + L"\r\n";
+    if (entry.sourceError != 0)
+        text += L"无法读取表格来源文件夹：" + SystemErrorText(entry.sourceError) + L"\r\n";
     if (report && report->installationFolder)
-        text += L"安装文件夹：" + *report->installationFolder +
-                (entry.folderGiven ? std::wstring(L"（命令行 /DIR 指定）")
-                                   : L"（注册表 HKLM\\" + std::wstring(kInstallationKey) + L" 的 " + kAppPathValue +
-                                         L"）") +
-                L"\r\n";
+        text += InstallationLine(entry, *report->installationFolder);
     if (report && !report->targetFolder.empty())
         text += L"目标文件夹：" + report->targetFolder + L"\r\n";
     if (report && report->leftoversRemoved > 0)
         text += L"已删除上次中断的升级留下的临时文件 " + std::to_wstring(report->leftoversRemoved) + L" 个\r\n";
     if (report)
         for (const FormResult& form : report->forms)
-            text += (form.error == ERROR_SUCCESS ? L"已安装：" + form.name
-                                                 : L"未能安装：" + form.name + L"：" + SystemErrorText(form.error)) +
-                    L"\r\n";
+            text += FormLine(form) + L"\r\n";
     const std::wstring outcome = report ? OutcomeText(*report) : L"升级失败：" + entry.failure;
-    text += L"结果：" + outcome + L"（退出代码 " + std::to_wstring(entry.exitCode) + L"）\r\n\r\n";
+    const std::wstring exitCode = entry.exitCode ? L"（退出代码 " + std::to_wstring(*entry.exitCode) + L"）" : L"";
+    text += L"结果：" + outcome + exitCode + L"\r\n\r\n";
     return text;
 }
 
-bool AppendToLog(const std::wstring& logFile, const LogEntry& entry)
+unsigned long AppendToLog(const std::wstring& logFile, const LogEntry& entry, const PauseFor& pause)
 {
-    bool created = false;
-    UniqueFile log = OpenLog(logFile, created);
-    return log && (!created || Write(log.get(), kUtf8Mark)) && Write(log.get(), Utf8(LogText(entry)));
+    return AppendShared(logFile, kUtf8Mark, Utf8(LogText(entry)), pause);
 }

@@ -1,26 +1,31 @@
 #pragma once
-// The log an administrator asks for: one entry appended per run, in UTF-8.
+// The log an administrator asks for: one entry appended per run, in UTF-8, to a
+// file that other runs (other computers, on a share) may append to at once.
+#include "platform/Retry.h"
 #include "upgrade/UpgradeRun.h"
 
 #include <optional>
 #include <string>
 
-// What one log entry tells of a run.
+// What one log entry tells of a run or a check.
 struct LogEntry {
+    std::wstring programVersion;
     std::wstring sourceFolder;
-    bool folderGiven = false; // the installation folder came from the command line
+    unsigned long sourceError = 0; // the source folder could not be read
+    bool folderGiven = false;      // the installation folder came from the command line
     std::optional<UpgradeReport> report; // none when the run failed
     std::wstring failure;                 // the failure's text, when it failed
-    int exitCode = 0;
+    std::optional<int> exitCode;          // none for a declined run, which sets no exit code
 };
 
-// Whether the log file can be appended to (it is created when missing).
-bool CanAppendToLog(const std::wstring& logFile);
+// Opens the log file for appending (creating it empty when missing) to see that
+// the run's entry can be written. Returns ERROR_SUCCESS or the system's error.
+unsigned long OpenLog(const std::wstring& logFile, const PauseFor& pause);
 
 // The entry's lines: the time, the program version, the source folder, the
 // installation folder and where it came from, one line per form and a summary.
 std::wstring LogText(const LogEntry& entry);
 
-// Appends the entry to the log file, which gets a UTF-8 byte-order mark when new.
-// Returns false when it could not be written.
-bool AppendToLog(const std::wstring& logFile, const LogEntry& entry);
+// Appends the entry in one write, with a UTF-8 byte-order mark in front when
+// the file is empty. Returns ERROR_SUCCESS or the system's error.
+unsigned long AppendToLog(const std::wstring& logFile, const LogEntry& entry, const PauseFor& pause);

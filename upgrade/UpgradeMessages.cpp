@@ -1,6 +1,7 @@
 #include "upgrade/UpgradeMessages.h"
 
 #include "platform/Exceptions.h"
+#include "upgrade/InstallationLookup.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ constexpr std::size_t kMostFailuresListed = 10;
 
 std::wstring NotInstalledText()
 {
-    return L"您没有在本台计算机上安装过\"Tarvenzo3.0\"软件！";
+    return L"您没有在本台计算机上安装过\"" + std::wstring(kProductName) + L"\"软件！";
 }
 
 std::wstring ConfirmationText(const std::wstring& installationFolder)
@@ -30,10 +31,15 @@ std::wstring NoFormsText(const std::wstring& sourceFolder)
     return L"在文件夹\"" + sourceFolder + L"\"中没有找到表格文件 (*.tqf)，没有安装任何表格。";
 }
 
-std::size_t InstalledCount(const std::vector<FormResult>& results)
+std::size_t CountOf(const std::vector<FormResult>& results, FormStatus status)
 {
     return static_cast<std::size_t>(std::count_if(results.begin(), results.end(),
-                                                  [](const FormResult& result) { return result.error == 0; }));
+                                                  [status](const FormResult& result) { return result.status == status; }));
+}
+
+std::size_t InstalledCount(const std::vector<FormResult>& results)
+{
+    return CountOf(results, FormStatus::Installed) + CountOf(results, FormStatus::Current);
 }
 
 std::wstring CountsText(const std::vector<FormResult>& results)
@@ -47,7 +53,7 @@ std::wstring FailureText(const std::wstring& targetFolder, const std::vector<For
 {
     std::vector<FormResult> failures;
     for (const FormResult& result : results)
-        if (result.error != 0)
+        if (result.status == FormStatus::Failed)
             failures.push_back(result);
     std::wstring text = L"升级没有全部完成：" + CountsText(results) + L"到\"" + targetFolder + L"\"：\n";
     for (std::size_t i = 0; i < failures.size() && i < kMostFailuresListed; ++i)

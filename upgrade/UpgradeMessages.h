@@ -3,13 +3,24 @@
 #include <string>
 #include <vector>
 
-// One form's result in a run.
-struct FormResult {
-    std::wstring name;
-    unsigned long error; // ERROR_SUCCESS: installed
+enum class FormStatus {
+    Installed, // the new form was put in place
+    Current,   // the target already held the new form's bytes and was left untouched
+    Failed,    // it could not be installed; see error
+    Outdated,  // a check found the target missing or different
+    Unchecked, // a check could not read it; see error
 };
 
-// How many of the forms were installed.
+// One form's result in a run or a check.
+struct FormResult {
+    std::wstring name;
+    FormStatus status = FormStatus::Failed;
+    unsigned long error = 0; // the system's error, for Failed and Unchecked
+};
+
+// How many of the forms have this status.
+std::size_t CountOf(const std::vector<FormResult>& results, FormStatus status);
+// How many of the forms are installed now: put in place, or already current.
 std::size_t InstalledCount(const std::vector<FormResult>& results);
 // "共 N 个表格，已安装 K 个，M 个未能安装": the run's counts, for the report and the log.
 std::wstring CountsText(const std::vector<FormResult>& results);

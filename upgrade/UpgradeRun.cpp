@@ -1,12 +1,25 @@
 #include "upgrade/UpgradeRun.h"
 
+#include "platform/FileCompare.h"
 #include "upgrade/InstallationLookup.h"
 
 #include <windows.h>
 
 namespace {
 
-// Copies each form, with progress, and says how it went.
+// A target that already holds the form's bytes is left as it is: no temporary
+// file, no flush, no replace, its times unchanged, and a program that has it
+// open for reading does not stop the run.
+FormResult InstallForm(const std::wstring& source, const std::wstring& target, const std::wstring& name,
+                       UpgradeProgress& progress, RetryBudget& budget)
+{
+    if (CompareFiles(source, target, progress).sameness == Sameness::Same)
+        return {name, FormStatus::Current};
+    const unsigned long error = CopyFileSafely(source, target, progress, budget);
+    return {name, error == ERROR_SUCCESS ? FormStatus::Installed : FormStatus::Failed, error};
+}
+
+// Installs each form, with progress.
 void InstallForms(const FormList& forms, UpgradeReport& report, UpgradeProgress& progress)
 {
     report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder);
@@ -15,23 +28,23 @@ void InstallForms(const FormList& forms, UpgradeReport& report, UpgradeProgress&
     RetryBudget budget;
     for (int i = 0; i < formCount; ++i) {
         progress.FormStarting(i);
-        const std::wstring& name = forms.names[static_cast<std::size_t>(i)];
-        const unsigned long error =
-            CopyFileSafely(forms.PathOf(static_cast<std::size_t>(i)), report.targetFolder + L"\\" + name, progress, budget);
-        report.forms.push_back({name, error});
-        progress.FormDone(i, error);
+        const auto index = static_cast<std::size_t>(i);
+        const std::wstring& name = forms.names[index];
+        report.forms.push_back(
+            InstallForm(forms.PathOf(index), report.targetFolder + L"\\" + name, name, progress, budget));
+        progress.FormDone(i, report.forms.back().error);
     }
 }
 
 } // namespace
 
-UpgradeReport RunUpgrade(const FormList& forms, const std::optional<std::wstring>& givenInstallationFolder,
-                         UpgradeProgress& progress, const ProgramMessageBox& showMessage)
+UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress,
+                         const ProgramMessageBox& showMessage)
 {
     UpgradeReport report;
     // Released when the run ends, after its last message, on every path.
     TRegistry registry(kInstallationView);
-    report.installationFolder = givenInstallationFolder ? givenInstallationFolder : LookupInstallation(registry);
+    report.installationFolder = InstallationFolder(registry, request.installationFolder, request.unattended);
     if (!report.installationFolder) {
         showMessage(NotInstalledText(), MB_OK | MB_ICONINFORMATION);
         return report;

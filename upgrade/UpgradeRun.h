@@ -30,15 +30,25 @@ public:
 };
 
 enum class UpgradeOutcome {
-    Installed,    // every form installed
-    NotInstalled, // the host application is not installed
-    Declined,     // the confirmation was not answered Yes
-    SomeFailed,   // some forms could not be installed
-    NoForms,      // there was no form to install
+    Installed,     // every form installed
+    NotInstalled,  // the host application is not installed
+    Declined,      // the confirmation was not answered Yes
+    SomeFailed,    // some forms could not be installed
+    NoForms,       // there was no form to install
+    AllCurrent,    // a check: every form is current
+    SomeOutdated,  // a check: some form is missing or different
+    SomeUnchecked, // a check: some form could not be read
 };
 
-// How a run ended, for the unattended mode's log and exit code.
+// What the command line asks of a run or a check.
+struct UpgradeRequest {
+    std::optional<std::wstring> installationFolder; // given, instead of the record's
+    bool unattended = false;                        // nobody reads the confirmation
+};
+
+// How a run or a check ended, for the log and the exit code.
 struct UpgradeReport {
+    bool checkOnly = false; // a check, which writes nothing
     UpgradeOutcome outcome = UpgradeOutcome::NotInstalled;
     std::optional<std::wstring> installationFolder; // as looked up or given
     std::wstring targetFolder;
@@ -47,7 +57,9 @@ struct UpgradeReport {
 };
 
 // One whole run: looks up the installation (unless a folder is given), asks for
-// confirmation, removes what an earlier cut-off run left, copies each form with
-// progress, then says how it ended. A record of the wrong type raises ERegistryException.
-UpgradeReport RunUpgrade(const FormList& forms, const std::optional<std::wstring>& givenInstallationFolder,
-                         UpgradeProgress& progress, const ProgramMessageBox& showMessage);
+// confirmation, removes what an earlier cut-off run left, installs each form
+// with progress, then says how it ended. A form whose target already holds its
+// bytes is left untouched and counts as installed. A record of the wrong type,
+// or an unattended run's record without a folder, raises ERegistryException.
+UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress,
+                         const ProgramMessageBox& showMessage);

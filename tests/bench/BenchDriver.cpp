@@ -6,6 +6,7 @@
 #include "tests/e2e/Driver.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
+#include "upgrade/FormCheck.h"
 #include "upgrade/FormList.h"
 #include "upgrade/UpgradeRun.h"
 
@@ -80,6 +81,14 @@ void SafeReplaceLoop(const std::wstring& source, const std::vector<std::wstring>
     }
 }
 
+// Older copies of every form in the target folder: same size, other bytes.
+void StaleTargets(const std::wstring& target, const std::vector<std::wstring>& names, std::size_t size)
+{
+    const std::string older(size, 'O');
+    for (const auto& name : names)
+        WriteTextFile(target + L"\\" + name, older);
+}
+
 void PlainCopyLoop(const std::wstring& source, const std::vector<std::wstring>& names, const std::wstring& target)
 {
     for (const auto& name : names)
@@ -94,7 +103,8 @@ double Time(const std::function<void()>& work)
     return Seconds(Clock::now() - start);
 }
 
-// The upgrade run over count forms of size bytes, against the bare loops.
+// The upgrade run over count forms of size bytes, each over an older copy,
+// against the bare loops; then a re-run and a check, every form already current.
 void BenchUpgrade(const char* label, int count, std::size_t size, int runs)
 {
     TempFolder exeDir;
@@ -116,18 +126,42 @@ void BenchUpgrade(const char* label, int count, std::size_t size, int runs)
     std::wstring lastMessage;
     const ProgramMessageBox answerYes = [&](const std::wstring& text, unsigned flags) {
         lastMessage = text;
-        return (flags & MB_YESNO) ? IDYES : IDOK;
+        return (flags & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
     };
-    std::vector<double> program, safe, plain;
-    for (int run = 0; run < runs; ++run) {
-        program.push_back(Time([&] { RunUpgrade(forms, std::nullopt, noWindow, answerYes); }));
+    const auto upgrade = [&] {
+        lastMessage.clear();
+        const UpgradeReport report = RunUpgrade(forms, {}, noWindow, answerYes);
         if (lastMessage != L"升级成功")
             throw std::runtime_error("the upgrade run did not succeed");
+        return report;
+    };
+    std::vector<double> program, rerun, check, safe, plain;
+    for (int run = 0; run < runs; ++run) {
+        StaleTargets(system, names, size);
+        program.push_back(Time([&] {
+            if (CountOf(upgrade().forms, FormStatus::Installed) != names.size())
+                throw std::runtime_error("the run did not replace every older copy");
+        }));
+        rerun.push_back(Time([&] {
+            if (CountOf(upgrade().forms, FormStatus::Current) != names.size())
+                throw std::runtime_error("the re-run did not find every form current");
+        }));
+        check.push_back(Time([&] {
+            if (CheckForms(forms, {std::nullopt, true}, noWindow).outcome != UpgradeOutcome::AllCurrent)
+                throw std::runtime_error("the check did not find every form current");
+        }));
+        StaleTargets(system, names, size);
         safe.push_back(Time([&] { SafeReplaceLoop(source, names, system); }));
+        StaleTargets(system, names, size);
         plain.push_back(Time([&] { PlainCopyLoop(source, names, system); }));
     }
-    Report((std::string("upgrade ") + label + " / safe-replace loop").c_str(), "s", Median(program), Median(safe));
-    Report((std::string("upgrade ") + label + " / plain CopyFileW loop").c_str(), "s", Median(program), Median(plain));
+    const std::string name = std::string("upgrade ") + label;
+    Report((name + " / safe-replace loop").c_str(), "s", Median(program), Median(safe));
+    Report((name + " / plain CopyFileW loop").c_str(), "s", Median(program), Median(plain));
+    Report((std::string("re-run ") + label + ", all current / safe-replace loop").c_str(), "s", Median(rerun),
+           Median(safe));
+    Report((std::string("/CHECK ") + label + ", all current / safe-replace loop").c_str(), "s", Median(check),
+           Median(safe));
     SetCurrentDirectoryW(exeDir.Path().c_str());
 }
 

@@ -209,14 +209,17 @@ std::wstring Bench::AddForm(const std::wstring& name, const std::string& content
     return path;
 }
 
-RunningProgram::RunningProgram(const std::wstring& program, const std::wstring& arguments)
+RunningProgram::RunningProgram(const std::wstring& program, const std::wstring& arguments,
+                               const std::wstring& currentFolder)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-    // Started from the system folder, so nothing may rest on the current folder.
-    std::wstring elsewhere(GetSystemDirectoryW(nullptr, 0), L'\0');
-    elsewhere.resize(GetSystemDirectoryW(elsewhere.data(), static_cast<UINT>(elsewhere.size())));
+    std::wstring elsewhere = currentFolder;
+    if (elsewhere.empty()) {
+        elsewhere.resize(GetSystemDirectoryW(nullptr, 0));
+        elsewhere.resize(GetSystemDirectoryW(elsewhere.data(), static_cast<UINT>(elsewhere.size())));
+    }
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, elsewhere.c_str(),
                         &startup, &process_))
         throw std::runtime_error("cannot start the program");

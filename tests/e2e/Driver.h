@@ -54,8 +54,10 @@ struct MessageBoxSeen {
 class RunningProgram {
 public:
     // Starts the program, with its arguments as they would be typed after its
-    // quoted name, and another folder as its current one.
-    explicit RunningProgram(const std::wstring& program, const std::wstring& arguments = L"");
+    // quoted name, in the given current folder (the system folder when none is
+    // given: nothing may rest on the folder it is started in).
+    explicit RunningProgram(const std::wstring& program, const std::wstring& arguments = L"",
+                            const std::wstring& currentFolder = L"");
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -84,6 +86,7 @@ public:
     // returns its exit code.
     DWORD WaitForExit(bool& showedAWindow) const;
     HANDLE Process() const { return process_.hProcess; }
+    DWORD ThreadId() const { return process_.dwThreadId; }
 
     std::vector<std::wstring> ListEntries() const;
     int Selected() const;

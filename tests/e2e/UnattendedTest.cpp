@@ -1,6 +1,7 @@
 // Unattended upgrades of the real program: switches, exit codes and the log,
 // with no window and no box ever shown.
 #include "platform/Handles.h"
+#include "platform/Path.h"
 #include "platform/Utf8.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/TestRegistry.h"
@@ -10,7 +11,7 @@
 namespace {
 
 constexpr DWORD kInstalled = 0, kNotInstalled = 1, kRecordUnreadable = 2, kSomeFailed = 3, kNoForms = 4,
-                kBadCommandLine = 6;
+                kBadCommandLine = 6, kNeedsUpgrade = 7;
 
 bool Contains(const std::string& text, const std::wstring& part)
 {
@@ -30,16 +31,29 @@ protected:
     }
 
     // Runs the program with these arguments to its end; nothing may be shown.
-    DWORD RunSilently(const std::wstring& arguments)
+    DWORD RunSilently(const std::wstring& arguments, const std::wstring& currentFolder = L"")
     {
-        RunningProgram app(bench.program, arguments);
+        RunningProgram app(bench.program, arguments, currentFolder);
         bool showedAWindow = false;
         const DWORD exitCode = app.WaitForExit(showedAWindow);
         EXPECT_FALSE(showedAWindow) << "a window or box appeared";
         return exitCode;
     }
     std::string Log() const { return ReadTextFile(log); }
+    std::wstring Quoted(const std::wstring& path) const { return L"\"" + path + L"\""; }
 };
+
+// The entries of a log, each from its "====" line up to its "结果：" line.
+std::vector<std::string> LogEntries(const std::string& log)
+{
+    std::vector<std::string> entries;
+    for (std::size_t at = log.find("===="); at != std::string::npos;) {
+        const std::size_t next = log.find("\r\n\r\n====", at);
+        entries.push_back(log.substr(at, next == std::string::npos ? std::string::npos : next + 4 - at));
+        at = next == std::string::npos ? next : next + 4;
+    }
+    return entries;
+}
 
 } // namespace
 
@@ -58,7 +72,7 @@ TEST_F(Unattended, InstallsEveryFormAndLogsEach)
     EXPECT_TRUE(Contains(text, L"安装文件夹：" + bench.hostDir + L"（注册表")) << text;
     EXPECT_TRUE(Contains(text, L"已安装：a.tqf\r\n")) << text;
     EXPECT_TRUE(Contains(text, L"已安装：钢筋安装工程检验批.tqf\r\n")) << text;
-    EXPECT_TRUE(Contains(text, L"结果：升级成功，共 2 个表格，已安装 2 个，0 个未能安装（退出代码 0）")) << text;
+    EXPECT_TRUE(Contains(text, L"结果：升级成功，共 2 个表格，已安装 2 个，0 个未能安装，其中 0 个已是最新（退出代码 0）")) << text;
 
     // A second run appends, without a second mark.
     EXPECT_EQ(RunSilently(L"-s -log=\"" + log + L"\""), kInstalled);
@@ -111,7 +125,7 @@ TEST_F(Unattended, ATargetHeldOpenIsReportedAndTheOthersInstalled)
     EXPECT_EQ(FolderListing(bench.systemDir), L"a.tqf 钢筋安装工程检验批.tqf");
     const std::string text = Log();
     EXPECT_TRUE(Contains(text, L"未能安装：a.tqf：")) << text;
-    EXPECT_TRUE(Contains(text, L"已安装 1 个，1 个未能安装（退出代码 3）")) << text;
+    EXPECT_TRUE(Contains(text, L"已安装 1 个，1 个未能安装，其中 0 个已是最新（退出代码 3）")) << text;
 }
 
 TEST_F(Unattended, DirTakesThePlaceOfTheRegistryAndQuotedPathsWork)
@@ -187,4 +201,180 @@ TEST_F(Unattended, ClosingTheWindowBeforeAnyRunFinishedExitsFive)
     PostMessageW(app.Main(), WM_CLOSE, 0, 0);
     bool showedAWindow = false;
     EXPECT_EQ(app.WaitForExit(showedAWindow), 5u);
+}
+
+TEST_F(Unattended, RelativePathsMeanTheFolderTheProgramWasStartedIn)
+{
+    TempFolder startFolder(bench.root.Path());
+    const std::wstring host = startFolder / L"主机";
+    MakeFolder(host);
+    MakeFolder(host + L"\\System");
+    EXPECT_EQ(RunSilently(L"/S /LOG=rel.log /DIR=主机", startFolder.Path()), kInstalled);
+    EXPECT_EQ(ReadTextFile(host + L"\\System\\a.tqf"), "new a");
+    const std::string text = ReadTextFile(startFolder / L"rel.log");
+    EXPECT_TRUE(Contains(text, L"安装文件夹：" + host + L"（命令行 /DIR 指定）")) << text;
+    EXPECT_EQ(LogEntries(text).size(), 1u) << text;
+    EXPECT_FALSE(Exists(bench.sourceDir + L"\\rel.log")) << "nothing is written among the forms";
+    EXPECT_FALSE(Exists(bench.appDir + L"\\rel.log"));
+    EXPECT_EQ(FolderListing(bench.systemDir), L"") << "the registry's folder is not used";
+}
+
+TEST_F(Unattended, AQuotedFolderEndingInABackslashKeepsEverySwitch)
+{
+    const std::wstring folder = IncludeTrailingSeparator(bench.hostDir);
+    for (const std::wstring& arguments :
+         {L"/DIR=" + Quoted(folder) + L" /S /LOG=" + log, L"/LOG=" + log + L" /S /DIR=" + Quoted(folder)}) {
+        SCOPED_TRACE(Utf8(arguments));
+        DeleteFileW(log.c_str());
+        RemoveTree(bench.systemDir);
+        MakeFolder(bench.systemDir);
+        EXPECT_EQ(RunSilently(arguments), kInstalled);
+        EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+        EXPECT_TRUE(Contains(Log(), L"安装文件夹：" + folder + L"（命令行 /DIR 指定）")) << Log();
+    }
+    // A quote that stays unpaired is a bad command line, and /S still means nothing is shown.
+    EXPECT_EQ(RunSilently(L"/DIR=" + Quoted(folder) + L"x /S"), kBadCommandLine);
+}
+
+TEST_F(Unattended, RunsStartedAtOnceShareOneLogEachEntryWhole)
+{
+    Bench other;
+    other.AddForm(L"a.tqf", "new a");
+    std::vector<std::unique_ptr<RunningProgram>> runs;
+    runs.push_back(std::make_unique<RunningProgram>(bench.program, L"/S /LOG=" + Quoted(log)));
+    runs.push_back(std::make_unique<RunningProgram>(other.program, L"/S /LOG=" + Quoted(log) + L" /DIR=" + Quoted(other.hostDir)));
+    for (const auto& run : runs) {
+        bool showedAWindow = false;
+        EXPECT_EQ(run->WaitForExit(showedAWindow), kInstalled);
+        EXPECT_FALSE(showedAWindow);
+    }
+    const std::string text = Log();
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF====", 0), 0u) << "one byte-order mark, at the top";
+    EXPECT_EQ(text.find("\xEF\xBB\xBF", 3), std::string::npos) << text;
+    const std::vector<std::string> entries = LogEntries(text);
+    ASSERT_EQ(entries.size(), 2u) << text;
+    for (const std::string& entry : entries) {
+        EXPECT_EQ(entry.find("\n===="), std::string::npos) << entry;
+        EXPECT_EQ(entry.size() - entry.rfind(Utf8(L"（退出代码 0）\r\n\r\n")), Utf8(L"（退出代码 0）\r\n\r\n").size())
+            << entry;
+    }
+}
+
+TEST_F(Unattended, ALogThatAnotherProgramAppendsToIsSharedNotRefused)
+{
+    // Another program appends to the same log and lets others read and append.
+    UniqueFile other(CreateFileW(log.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(other);
+    const std::string theirs = "\xEF\xBB\xBF" "another computer's entry\r\n\r\n";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(other.get(), theirs.data(), static_cast<DWORD>(theirs.size()), &written, nullptr));
+    EXPECT_EQ(RunSilently(L"/S /LOG=" + Quoted(log)), kInstalled);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    const std::string more = "and another one\r\n";
+    EXPECT_TRUE(WriteFile(other.get(), more.data(), static_cast<DWORD>(more.size()), &written, nullptr));
+    other.reset();
+    const std::string text = Log();
+    EXPECT_EQ(text.rfind(theirs, 0), 0u) << text;
+    EXPECT_TRUE(Contains(text, L"结果：升级成功")) << text;
+    EXPECT_EQ(text.find("\xEF\xBB\xBF", 3), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - more.size()), more);
+}
+
+TEST_F(Unattended, WithNobodyToConfirmARecordWithoutAFolderIsUnusable)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"empty AppPath", [&] { record.SetAppPath(L""); }},
+        {"no AppPath", [&] { record.RemoveAppPath(); }},
+    };
+    // Started from a folder that has a System folder of its own, which must stay empty.
+    TempFolder startFolder(bench.root.Path());
+    MakeFolder(startFolder / L"System");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        DeleteFileW(log.c_str());
+        for (const wchar_t* mode : {L"/S", L"/CHECK"}) {
+            EXPECT_EQ(RunSilently(std::wstring(mode) + L" /LOG=" + Quoted(log), startFolder.Path()), kRecordUnreadable)
+                << Utf8(mode);
+        }
+        EXPECT_TRUE(Contains(Log(), L"AppPath 为空或不存在")) << Log();
+        EXPECT_EQ(LogEntries(Log()).size(), 2u);
+        EXPECT_EQ(FolderListing(startFolder / L"System"), L"");
+        EXPECT_EQ(FolderListing(bench.systemDir), L"");
+    }
+}
+
+TEST_F(Unattended, ASecondRunChangesNothingThatIsAlreadyCurrent)
+{
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::string before = FolderSnapshot(bench.systemDir);
+    Sleep(1100); // a rewrite would now show in the times
+    EXPECT_EQ(RunSilently(L"/S /LOG=" + Quoted(log)), kInstalled);
+    EXPECT_EQ(FolderSnapshot(bench.systemDir), before);
+    EXPECT_TRUE(Contains(Log(), L"已是最新：a.tqf\r\n")) << Log();
+    EXPECT_TRUE(Contains(Log(), L"升级成功，共 2 个表格，已安装 2 个，0 个未能安装，其中 2 个已是最新（退出代码 0）"))
+        << Log();
+
+    // A current form that the host has open for reading counts as installed; a
+    // different one held the same way still cannot be replaced.
+    bench.AddForm(L"a.tqf", "newer a");
+    const std::wstring current = bench.Installed(L"钢筋安装工程检验批.tqf");
+    UniqueFile readingCurrent(CreateFileW(current.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile readingOld(CreateFileW(bench.Installed(L"a.tqf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(readingCurrent && readingOld);
+    DeleteFileW(log.c_str());
+    EXPECT_EQ(RunSilently(L"/S /LOG=" + Quoted(log)), kSomeFailed);
+    EXPECT_TRUE(Contains(Log(), L"已是最新：钢筋安装工程检验批.tqf\r\n")) << Log();
+    EXPECT_TRUE(Contains(Log(), L"未能安装：a.tqf：")) << Log();
+    readingOld.reset();
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    EXPECT_EQ(FolderListing(bench.systemDir), L"a.tqf 钢筋安装工程检验批.tqf");
+}
+
+TEST_F(Unattended, CheckSaysWhetherEveryFormIsCurrentAndWritesNothing)
+{
+    WriteTextFile(bench.Installed(L"钢筋安装工程检验批.tqf"), "new b");
+    struct Case {
+        const char* what;
+        std::string target; // a.tqf in the System folder; "<missing>": none
+        DWORD exitCode;
+        std::wstring logLine;
+    };
+    const Case cases[] = {
+        {"current", "new a", kInstalled, L"已是最新：a.tqf\r\n"},
+        {"missing", "<missing>", kNeedsUpgrade, L"需要升级：a.tqf\r\n"},
+        {"one byte changed at its end", "new b", kNeedsUpgrade, L"需要升级：a.tqf\r\n"},
+        {"longer", "new a!", kNeedsUpgrade, L"需要升级：a.tqf\r\n"},
+        {"shorter", "new ", kNeedsUpgrade, L"需要升级：a.tqf\r\n"},
+        {"unreadable", "held", kSomeFailed, L"无法检查：a.tqf："},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(bench.Installed(L"a.tqf").c_str());
+        if (c.target != "<missing>")
+            WriteTextFile(bench.Installed(L"a.tqf"), c.target);
+        const std::string before = FolderSnapshot(bench.systemDir);
+        UniqueFile held;
+        if (c.target == "held")
+            held.reset(CreateFileW(bench.Installed(L"a.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        DeleteFileW(log.c_str());
+        EXPECT_EQ(RunSilently(L"/CHECK /LOG=" + Quoted(log)), c.exitCode);
+        held.reset();
+        EXPECT_EQ(FolderSnapshot(bench.systemDir), before);
+        EXPECT_TRUE(Contains(Log(), c.logLine)) << Log();
+        EXPECT_TRUE(Contains(Log(), L"已是最新：钢筋安装工程检验批.tqf\r\n")) << Log();
+    }
+    // Without /S too, nothing is shown; a leftover of a cut-off run stays.
+    WriteTextFile(bench.Installed(L"~fu00001F2C0003.tmp"), "half a form");
+    const std::string before = FolderSnapshot(bench.systemDir);
+    EXPECT_EQ(RunSilently(L"/CHECK"), kNeedsUpgrade);
+    EXPECT_EQ(FolderSnapshot(bench.systemDir), before);
 }

@@ -1,5 +1,6 @@
 // Upgrade runs of the real program, every message box read and answered.
 #include "platform/Handles.h"
+#include "platform/Utf8.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/TestRegistry.h"
 
@@ -225,25 +226,148 @@ TEST_F(Upgrade, ATargetInUseKeepsItsOldContent)
     EXPECT_EQ(FolderListing(bench.systemDir), L"a.tqf b.tqf");
 }
 
-TEST_F(Upgrade, TheWindowKeepsAnsweringDuringALongRunAndTakesNoInput)
+TEST_F(Upgrade, ASecondRunLeavesCurrentFormsUntouched)
 {
-    // Two targets held by another program for the whole run: the run tries each
-    // for about three seconds, and its closing box lists both.
-    for (const wchar_t* name : {L"a.tqf", L"b.tqf", L"c.tqf"})
-        bench.AddForm(name, "new");
-    WriteTextFile(bench.Installed(L"a.tqf"), "old a");
-    WriteTextFile(bench.Installed(L"b.tqf"), "old b");
-    UniqueFile heldA(CreateFileW(bench.Installed(L"a.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    UniqueFile heldB(CreateFileW(bench.Installed(L"b.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(heldA && heldB);
+    bench.AddForm(L"a.tqf", "new a");
+    bench.AddForm(L"b.tqf", std::string(200 * 1024, 'b'));
     RunningProgram app(bench.program);
     app.WaitForMainWindow();
-    app.ClickUpgrade();
-    app.Answer(app.WaitForBox(), IDYES);
+    app.Answer(RunAnsweringYes(app), IDOK);
+    const std::string before = FolderSnapshot(bench.systemDir);
+    Sleep(1100); // a rewrite would now show in the times
+    const MessageBoxSeen done = RunAnsweringYes(app);
+    ExpectProgramBox(done, kDone, {IDOK}, BoxIcon::Information);
+    app.Answer(done, IDOK);
+    app.WaitUntilIdle();
+    EXPECT_EQ(FolderSnapshot(bench.systemDir), before);
+    EXPECT_EQ(app.BarPosition(), 2);
+    EXPECT_EQ(app.Selected(), 1);
+}
 
-    WaitUntil("the copying to begin", [&] { return !IsWindowEnabled(app.Button()); });
+TEST_F(Upgrade, TheFocusComesBackToTheButtonAfterEveryBox)
+{
+    bench.AddForm(L"a.tqf", "new a");
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    ASSERT_EQ(app.FocusedWindow(), app.List());
+    const DWORD number = 7;
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<int> answers; // one for each box, in turn
+    };
+    const Case cases[] = {
+        {"declined", [] {}, {IDNO}},
+        {"finished", [] {}, {IDYES, IDOK}},
+        {"error report", [&] { record.SetAppPath(REG_DWORD, &number, sizeof number); }, {IDOK}},
+        {"not installed", [] { RemoveInstallationRecord(); }, {IDOK}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        app.ClickUpgrade(); // a click puts the focus on the button
+        for (const int answer : c.answers)
+            app.Answer(app.WaitForBox(), answer);
+        app.WaitUntilIdle();
+        EXPECT_EQ(app.WaitForFocusOn(app.Button()), app.Button());
+    }
+    // And the keyboard works from there: Space on the button starts a run.
+    InstallationRecord again;
+    again.SetAppPath(bench.hostDir);
+    PostMessageW(app.Button(), WM_KEYDOWN, VK_SPACE, 0);
+    PostMessageW(app.Button(), WM_KEYUP, VK_SPACE, 0);
+    const MessageBoxSeen confirmation = app.WaitForBox();
+    EXPECT_EQ(confirmation.text, Confirmation(bench.hostDir));
+    app.Answer(confirmation, IDNO);
+}
+
+// Two targets held by another program for the whole run: the run takes about six
+// seconds, and its closing box lists both.
+class LongRun : public Upgrade {
+protected:
+    UniqueFile heldA, heldB;
+    void SetUp() override
+    {
+        Upgrade::SetUp();
+        for (const wchar_t* name : {L"a.tqf", L"b.tqf", L"c.tqf"})
+            bench.AddForm(name, "new");
+        WriteTextFile(bench.Installed(L"a.tqf"), "old a");
+        WriteTextFile(bench.Installed(L"b.tqf"), "old b");
+        heldA.reset(CreateFileW(bench.Installed(L"a.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        heldB.reset(CreateFileW(bench.Installed(L"b.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(heldA && heldB);
+    }
+    void StartTheRun(RunningProgram& app)
+    {
+        app.WaitForMainWindow();
+        app.ClickUpgrade();
+        app.Answer(app.WaitForBox(), IDYES);
+        WaitUntil("the copying to begin", [&] { return !IsWindowEnabled(app.Button()); });
+    }
+};
+
+TEST_F(LongRun, ALogOffIsRefusedWhileTheFormsAreCopiedAndLetThroughWhenIdle)
+{
+    RunningProgram app(bench.program);
+    StartTheRun(app);
+    DWORD_PTR answer = 1;
+    ASSERT_NE(SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer), 0);
+    EXPECT_EQ(answer, FALSE) << "the log-off waits for the run";
+    const MessageBoxSeen report = app.WaitForBox();
+    EXPECT_NE(report.text.find(L"已安装 1 个，2 个未能安装"), std::wstring::npos);
+    app.Answer(report, IDOK);
+    app.WaitUntilIdle();
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"c.tqf")), "new");
+    ASSERT_NE(SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer), 0);
+    EXPECT_EQ(answer, TRUE) << "idle, the program lets Windows end it";
+}
+
+TEST_F(LongRun, AQuitDuringTheRunIsHonouredAfterItsLastBox)
+{
+    RunningProgram app(bench.program);
+    StartTheRun(app);
+    ASSERT_TRUE(PostThreadMessageW(app.ThreadId(), WM_QUIT, 0, 0));
+    const MessageBoxSeen report = app.WaitForBox();
+    EXPECT_NE(report.text.find(L"已安装 1 个，2 个未能安装"), std::wstring::npos);
+    Sleep(500);
+    EXPECT_TRUE(IsWindow(report.window) && IsWindowVisible(report.window)) << "the quit did not take the box";
+    EXPECT_FALSE(app.HasExited());
+    app.Answer(report, IDOK);
+    bool showedAWindow = false;
+    EXPECT_EQ(app.WaitForExit(showedAWindow), 3u) << "the program ends with the run's code";
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"c.tqf")), "new");
+}
+
+TEST_F(Upgrade, ALogThatCannotBeWrittenAfterTheRunIsSaidInABox)
+{
+    bench.AddForm(L"a.tqf", "new a");
+    const std::wstring log = bench.root / L"upgrade.log";
+    RunningProgram app(bench.program, L"/LOG=\"" + log + L"\"");
+    app.WaitForMainWindow();
+    // Another program takes the log for itself after the start.
+    UniqueFile taken(CreateFileW(log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(taken);
+    app.Answer(RunAnsweringYes(app), IDOK);
+    const MessageBoxSeen warning = app.WaitForBox();
+    EXPECT_EQ(warning.caption, L"Quendrav");
+    EXPECT_EQ(warning.icon, BoxIcon::Warning) << Name(warning.icon);
+    EXPECT_EQ(warning.text.rfind(L"无法写入日志文件\"" + log + L"\"：", 0), 0u) << Utf8(warning.text);
+    app.Answer(warning, IDOK);
+    app.WaitUntilIdle();
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    EXPECT_EQ(app.WaitForFocusOn(app.Button()), app.Button());
+    taken.reset();
+    PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+    bool showedAWindow = false;
+    EXPECT_EQ(app.WaitForExit(showedAWindow), 0u) << "the exit code still reports the run";
+}
+
+TEST_F(LongRun, TheWindowKeepsAnsweringDuringALongRunAndTakesNoInput)
+{
+    RunningProgram app(bench.program);
+    StartTheRun(app);
     EXPECT_FALSE(IsWindowEnabled(app.List()));
     EXPECT_TRUE(IsWindowEnabled(app.Memo())) << "the notice keeps its look";
     DWORD_PTR answer = 0;
@@ -277,3 +401,4 @@ TEST_F(Upgrade, TheWindowKeepsAnsweringDuringALongRunAndTakesNoInput)
     EXPECT_EQ(ReadTextFile(bench.Installed(L"b.tqf")), "old b");
     EXPECT_EQ(ReadTextFile(bench.Installed(L"c.tqf")), "new");
 }
+

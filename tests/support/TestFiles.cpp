@@ -1,6 +1,7 @@
 #include "tests/support/TestFiles.h"
 
 #include "platform/Handles.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -111,4 +112,21 @@ std::wstring FolderListing(const std::wstring& folder)
     for (const std::wstring& name : Entries(folder))
         listing += (listing.empty() ? L"" : L" ") + name;
     return listing;
+}
+
+std::string FolderSnapshot(const std::wstring& folder)
+{
+    std::string snapshot;
+    for (const std::wstring& name : Entries(folder)) {
+        const std::wstring path = folder + L"\\" + name;
+        UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!file || !GetFileInformationByHandle(file.get(), &info))
+            throw std::runtime_error("cannot read a test file's identity");
+        snapshot += Utf8(name) + " id " + std::to_string(info.nFileIndexHigh) + ":" +
+                    std::to_string(info.nFileIndexLow) + " written " + std::to_string(info.ftLastWriteTime.dwHighDateTime) +
+                    ":" + std::to_string(info.ftLastWriteTime.dwLowDateTime) + " bytes " + ReadTextFile(path) + "\n";
+    }
+    return snapshot;
 }

@@ -26,15 +26,29 @@ InstallationRecord::~InstallationRecord()
     RemoveInstallationRecord(root_);
 }
 
-void InstallationRecord::SetAppPath(DWORD type, const void* data, DWORD byteCount)
+namespace {
+
+UniqueKey OpenForWriting(HKEY root)
 {
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(root_, (std::wstring(kProductKey) + L"\\" + kVersion).c_str(), 0,
+    if (RegOpenKeyExW(root, (std::wstring(kProductKey) + L"\\" + kVersion).c_str(), 0,
                       KEY_SET_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
         throw std::runtime_error("cannot open the installation key");
-    UniqueKey key(opened);
-    if (RegSetValueExW(key.get(), L"AppPath", 0, type, static_cast<const BYTE*>(data), byteCount) != ERROR_SUCCESS)
+    return UniqueKey(opened);
+}
+
+} // namespace
+
+void InstallationRecord::SetAppPath(DWORD type, const void* data, DWORD byteCount)
+{
+    if (RegSetValueExW(OpenForWriting(root_).get(), L"AppPath", 0, type, static_cast<const BYTE*>(data), byteCount) !=
+        ERROR_SUCCESS)
         throw std::runtime_error("cannot write AppPath");
+}
+
+void InstallationRecord::RemoveAppPath()
+{
+    RegDeleteValueW(OpenForWriting(root_).get(), L"AppPath");
 }
 
 void InstallationRecord::SetAppPath(const std::wstring& text, DWORD type)

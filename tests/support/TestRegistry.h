@@ -15,6 +15,8 @@ public:
     // AppPath with raw data of any type.
     void SetAppPath(DWORD type, const void* data, DWORD byteCount);
     void SetAppPath(const std::wstring& text, DWORD type = REG_SZ);
+    // Leaves the key without AppPath.
+    void RemoveAppPath();
 
 private:
     HKEY root_;

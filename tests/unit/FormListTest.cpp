@@ -3,7 +3,7 @@
 #include "platform/Path.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestWindow.h"
-#include "upgrade/FormList.h"
+#include "ui/WindowFormList.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +113,13 @@ TEST_F(FormListBox, MissingFolderFailsNamingItAndLeavesTheListEmpty)
     EXPECT_EQ(window.list.Items().Count(), 0);
     EXPECT_EQ(window.list.FileName(), L"");
     EXPECT_EQ(CurrentFolder(), elsewhere.Path());
+
+    // Without a window: no names, and the system's reason for the log.
+    const FormList windowless = ReadFormList(elsewhere.Path());
+    EXPECT_TRUE(windowless.names.empty());
+    EXPECT_EQ(windowless.folder, elsewhere / kSourceFolderName);
+    EXPECT_TRUE(windowless.readError == ERROR_FILE_NOT_FOUND || windowless.readError == ERROR_PATH_NOT_FOUND)
+        << windowless.readError;
 }
 
 TEST(FormListInRoot, DriveRootGivesTwoBackslashesAndIsStillFound)

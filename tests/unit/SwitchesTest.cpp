@@ -3,17 +3,33 @@
 #include "platform/Utf8.h"
 #include "ui/Switches.h"
 
+#include <windows.h>
+
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
-TEST(Switches, CommandLinesAreReadAsWindowsSplitsThem)
+namespace {
+
+std::wstring CurrentFolderWith(const std::wstring& name)
+{
+    std::wstring folder(GetCurrentDirectoryW(0, nullptr), L'\0');
+    folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+    return (folder.back() == L'\\' ? folder : folder + L'\\') + name;
+}
+
+} // namespace
+
+TEST(Switches, CommandLinesAreReadAsWindowsToolsReadThem)
 {
     struct Case {
         std::wstring arguments; // as typed after the program's name
         bool silent, help;
         std::optional<std::wstring> logFile, folder;
         bool bad;
+        bool check = false;
     };
     const std::optional<std::wstring> none;
     const Case cases[] = {
@@ -22,31 +38,59 @@ TEST(Switches, CommandLinesAreReadAsWindowsSplitsThem)
         {L"-s", true, false, none, none, false},
         {L"/?", false, true, none, none, false},
         {L"-h", false, true, none, none, false},
+        {L"/check", false, false, none, none, false, true},
         {L"/S /LOG=C:\\upgrade.log", true, false, L"C:\\upgrade.log", none, false},
         {L"/log=\"C:\\日志 目录\\升级.log\" /s", true, false, L"C:\\日志 目录\\升级.log", none, false},
         {L"\"/DIR=D:\\Host Folder\"", false, false, none, L"D:\\Host Folder", false},
-        {L"-Dir=D:\\Host /Log=x.log", false, false, L"x.log", L"D:\\Host", false},
         {L"/DIR=D:\\Host\\", false, false, none, L"D:\\Host\\", false},
-        // Bad: unknown, repeated, empty values, stray words. /S still counts.
+        // Relative paths mean the folder the program was started in.
+        {L"-Dir=Host /Log=x.log", false, false, CurrentFolderWith(L"x.log"), CurrentFolderWith(L"Host"), false},
+        // A quoted folder that ends in a backslash keeps it, and what follows still counts.
+        {L"/DIR=\"C:\\Program Files\\Tarvenzo\\\" /S", true, false, none, L"C:\\Program Files\\Tarvenzo\\", false},
+        {L"/S /DIR=\"C:\\Program Files\\Tarvenzo\\\"", true, false, none, L"C:\\Program Files\\Tarvenzo\\", false},
+        {L"\"/DIR=\\\\server\\share\\主机\\\" /LOG=\"C:\\日志 目录\\a.log\" /S", true, false, L"C:\\日志 目录\\a.log",
+         L"\\\\server\\share\\主机\\", false},
+        {L"/DIR=\"C:\\Host\\\\\" /S", true, false, none, L"C:\\Host\\", false},
+        // Bad: unknown, repeated, empty values, stray words and quotes. /S still counts.
         {L"/S /X", true, false, none, none, true},
         {L"/X", false, false, none, none, true},
         {L"/S /S", true, false, none, none, true},
-        {L"/LOG=a /LOG=b /S", true, false, L"b", none, true},
+        {L"/LOG=a /LOG=b /S", true, false, CurrentFolderWith(L"b"), none, true},
         {L"/LOG=", false, false, L"", none, true},
         {L"/DIR= /S", true, false, none, L"", true},
         {L"/S=1", false, false, none, none, true},
         {L"/LOG", false, false, none, none, true},
         {L"install", false, false, none, none, true},
         {L"/", false, false, none, none, true},
+        {L"/DIR=\"C:\\Host\\\"x /S", true, false, none, none, true},
+        {L"/DIR=C:\\Host\\\" /S", true, false, none, none, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.arguments));
-        const ParsedSwitches parsed = ParseSwitches(CommandLineArguments(L"\"C:\\app dir\\Project1.exe\" " + c.arguments));
+        const ParsedSwitches parsed = ReadCommandLine(L"\"C:\\app dir\\Project1.exe\" " + c.arguments);
         EXPECT_EQ(parsed.switches.silent, c.silent);
         EXPECT_EQ(parsed.switches.help, c.help);
+        EXPECT_EQ(parsed.switches.check, c.check);
         EXPECT_EQ(parsed.switches.logFile, c.logFile);
         EXPECT_EQ(parsed.switches.installationFolder, c.folder);
         EXPECT_EQ(!parsed.error.empty(), c.bad) << Utf8(parsed.error);
+    }
+}
+
+TEST(Switches, OrdinaryLinesSplitAsWindowsSplitsThem)
+{
+    const std::wstring lines[] = {
+        L"p.exe a b", L"\"C:\\a b\\p.exe\" \"x y\" z", L"p a\\\\\"b c\" d", L"p \"a\\\"b\" c", L"p a\\\\b \"\"",
+        L"p \"\"\"a\"\"\" b", L"p \"C:\\x\\\\\" y", L"p \"tab\tin\" quotes",
+    };
+    for (const std::wstring& line : lines) {
+        SCOPED_TRACE(Utf8(line));
+        int count = 0;
+        wchar_t** split = CommandLineToArgvW(line.c_str(), &count);
+        ASSERT_NE(split, nullptr);
+        const std::vector<std::wstring> windows(split + 1, split + count);
+        LocalFree(split);
+        EXPECT_EQ(CommandLineArguments(line), windows);
     }
 }
 
@@ -54,4 +98,6 @@ TEST(Switches, TheUsageNamesTheErrorFirst)
 {
     EXPECT_EQ(UsageText(L"无法识别的开关：/X").rfind(L"无法识别的开关：/X\n\n用法：", 0), 0u);
     EXPECT_EQ(UsageText().rfind(L"用法：", 0), 0u);
+    for (const wchar_t* part : {L"/CHECK", L"7\t"})
+        EXPECT_NE(UsageText().find(part), std::wstring::npos) << Utf8(part);
 }

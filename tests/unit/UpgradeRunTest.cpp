@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -79,7 +80,7 @@ protected:
             WriteTextFile(source + L"\\" + name, "new " + std::string(name.begin(), name.end()));
         forms = ReadFormList(exeDir.Path());
     }
-    UpgradeReport Run(ScriptedBoxes& boxes) { return RunUpgrade(forms, std::nullopt, progress, boxes.Box()); }
+    UpgradeReport Run(ScriptedBoxes& boxes) { return RunUpgrade(forms, {}, progress, boxes.Box()); }
     std::string Installed(const std::wstring& name) { return ReadTextFile(system + L"\\" + name); }
 };
 
@@ -148,7 +149,7 @@ TEST_F(UpgradeRun, AGivenInstallationFolderIsUsedWithoutTheRegistry)
     MakeFolder(elsewhere / L"System");
     Forms({L"a.tqf"});
     ScriptedBoxes boxes({IDYES});
-    const UpgradeReport report = RunUpgrade(forms, elsewhere.Path(), progress, boxes.Box());
+    const UpgradeReport report = RunUpgrade(forms, {elsewhere.Path()}, progress, boxes.Box());
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].text, kConfirmPrefix + elsewhere.Path() + L"\\System\"中吗？");
     EXPECT_EQ(report.outcome, UpgradeOutcome::Installed);
@@ -314,4 +315,94 @@ TEST_F(UpgradeRun, LeftoversOfACutOffRunAreRemovedAndNothingElse)
     EXPECT_TRUE(Exists(system + L"\\" + inUse));
     for (const auto& name : lookAlikes)
         EXPECT_EQ(ReadTextFile(system + L"\\" + name), "not ours") << std::string(name.begin(), name.end());
+}
+
+TEST_F(UpgradeRun, ATargetThatAlreadyHoldsTheFormIsLeftUntouched)
+{
+    Forms({L"a.tqf", L"b.tqf"});
+    const std::string formA = ReadTextFile(source + L"\\a.tqf");
+    WriteTextFile(system + L"\\a.tqf", formA);
+    const SYSTEMTIME longAgo{2020, 1, 4, 2, 3, 4, 5, 0};
+    FILETIME written{};
+    ASSERT_TRUE(SystemTimeToFileTime(&longAgo, &written));
+    {
+        UniqueFile file(CreateFileW((system + L"\\a.tqf").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &written));
+    }
+    // A program that has the form loaded holds it open for reading.
+    UniqueFile reader(CreateFileW((system + L"\\a.tqf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(reader);
+    ScriptedBoxes boxes({IDYES});
+    const UpgradeReport report = Run(boxes);
+
+    EXPECT_EQ(report.outcome, UpgradeOutcome::Installed);
+    EXPECT_EQ(boxes.shown.back().text, L"升级成功");
+    ASSERT_EQ(report.forms.size(), 2u);
+    EXPECT_EQ(report.forms[0].status, FormStatus::Current);
+    EXPECT_EQ(report.forms[1].status, FormStatus::Installed);
+    FILETIME after{};
+    ASSERT_TRUE(GetFileTime(reader.get(), nullptr, nullptr, &after));
+    EXPECT_EQ(CompareFileTime(&after, &written), 0) << "the current form was not written";
+    EXPECT_EQ(progress.done, (std::vector<int>{0, 1}));
+}
+
+TEST_F(UpgradeRun, ATargetThatDiffersInAnyWayIsReplaced)
+{
+    const std::string form = "new a.tqf" + std::string(200 * 1024, 'x'); // more than one chunk
+    struct Case {
+        const char* what;
+        std::string target;
+    };
+    std::string lastByteChanged = form;
+    lastByteChanged[lastByteChanged.size() - 2] = 'y';
+    const Case cases[] = {
+        {"same size, one byte changed near its end", lastByteChanged},
+        {"longer", form + "z"},
+        {"shorter", form.substr(0, form.size() - 1)},
+        {"empty", ""},
+    };
+    WriteTextFile(source + L"\\a.tqf", form);
+    forms = ReadFormList(exeDir.Path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteTextFile(system + L"\\a.tqf", c.target);
+        ScriptedBoxes boxes({IDYES});
+        const UpgradeReport report = Run(boxes);
+        ASSERT_EQ(report.forms.size(), 1u);
+        EXPECT_EQ(report.forms[0].status, FormStatus::Installed);
+        EXPECT_EQ(Installed(L"a.tqf"), form);
+    }
+}
+
+TEST_F(UpgradeRun, UnattendedARecordWithoutAFolderIsUnusableAndNothingIsWritten)
+{
+    Forms({L"a.tqf"});
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"empty AppPath", [&] { record.SetAppPath(L""); }},
+        {"no AppPath", [&] { record.RemoveAppPath(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        ScriptedBoxes boxes({IDYES});
+        try {
+            RunUpgrade(forms, {std::nullopt, true}, progress, boxes.Box());
+            FAIL() << "no failure raised";
+        } catch (const ERegistryException& failure) {
+            EXPECT_NE(failure.Message().find(L"AppPath 为空或不存在"), std::wstring::npos);
+        }
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_EQ(progress.started, -1);
+    }
+    // With someone to confirm it, the record is still used as it stands.
+    ScriptedBoxes boxes({IDNO});
+    EXPECT_EQ(Run(boxes).outcome, UpgradeOutcome::Declined);
+    EXPECT_EQ(boxes.shown.at(0).text, L"要将升级表格复制到\"\\System\"中吗？");
 }

@@ -1,0 +1,29 @@
+#pragma once
+// Trying again while another program holds a file for a moment (a virus scanner,
+// an indexer, another copy of this program), in short pauses that grow.
+#include <functional>
+
+// Waits the given time; a window's caller keeps answering meanwhile.
+using PauseFor = std::function<void(unsigned long milliseconds)>;
+
+// How long one may wait: so much per file, so much in all.
+class RetryBudget {
+public:
+    explicit RetryBudget(unsigned long perFileMs = 3000, unsigned long inAllMs = 10000);
+    // Starts a new file's share of the budget.
+    void StartFile();
+    // The pause before the next try, or 0 when no more waiting is allowed.
+    unsigned long NextPause();
+
+private:
+    unsigned long perFileMs_, leftInAllMs_;
+    unsigned long waitedForFileMs_ = 0, nextPauseMs_ = 0;
+};
+
+// Whether an error can come from another program holding a file for a moment.
+bool IsBriefHold(unsigned long error);
+
+// Runs the action, which returns a Win32 error code, again while its error is a
+// brief hold and the budget allows; returns the last error.
+unsigned long WithRetries(const std::function<unsigned long()>& action, const PauseFor& pause, RetryBudget& budget,
+                          bool (*isBriefHold)(unsigned long) = IsBriefHold);
