@@ -6,6 +6,7 @@
 #
 #   scripts/dist.sh           the release: refused while forms/ holds no real forms
 #   scripts/dist.sh --demo    the stand-in forms, as dist/form-upgrade-DEMO.zip
+#   --out FOLDER              another folder than dist/
 #
 # Signing, when SIGN_PFX names a PKCS#12 file and SIGN_PASSWORD_FILE a file that
 # holds its password: a SHA-1 signature (Windows XP and Vista) with a nested
@@ -15,11 +16,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 demo=0
-case ${1:-} in
-"") ;;
---demo) demo=1 ;;
-*) echo "usage: scripts/dist.sh [--demo]" >&2; exit 2 ;;
-esac
+dist=dist
+while (($#)); do
+    case $1 in
+    --demo) demo=1 ;;
+    --out) dist=${2:?}; shift ;;
+    *) echo "usage: scripts/dist.sh [--demo] [--out FOLDER]" >&2; exit 2 ;;
+    esac
+    shift
+done
 
 fail() {
     echo "dist: $*" >&2
@@ -45,10 +50,10 @@ fi
 
 scripts/setup.sh
 cmake --preset x86 >/dev/null
-cmake --build --preset x86 --target shipped forms >/dev/null
+cmake --build --preset x86 --target shipped forms
 
-rm -rf dist
-mkdir dist
+rm -rf "$dist"
+mkdir -p "$dist"
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 cp build/x86/shipped/Project1.exe "$staging/Project1.exe"
@@ -62,7 +67,7 @@ if [[ -n ${SIGN_PFX:-} ]]; then
     }
     if ! sign -h sha1 -in "$staging/Project1.exe" -out "$staging/sha1.exe" ||
         ! sign -nest -h sha256 -in "$staging/sha1.exe" -out "$staging/signed.exe"; then
-        rm -rf dist
+        rm -rf "$dist"
         fail "signing failed: a wrong password, or not a code-signing certificate with its key" \
             "($(grep -v -i pass "$staging/sign.log" | head -3 | tr '\n' ' '))"
     fi
@@ -71,9 +76,9 @@ if [[ -n ${SIGN_PFX:-} ]]; then
 else
     echo "dist: no certificate given (SIGN_PFX): Project1.exe is not signed"
 fi
-cp "$staging/Project1.exe" dist/Project1.exe
-cp -r "build/x86/北京建安部分改动表格" dist/
-SOURCE_DATE_EPOCH=$(scripts/source-date-epoch.sh) python3 scripts/make-zip.py "dist/$zip_name" 新表格升级 dist/Project1.exe "dist/北京建安部分改动表格" ||
-    { rm -rf dist; fail "the zip could not be made"; }
-(cd dist && sha256sum Project1.exe "$zip_name" >SHA256SUMS)
-ls -la dist
+cp "$staging/Project1.exe" "$dist/Project1.exe"
+cp -r "build/x86/北京建安部分改动表格" "$dist/"
+SOURCE_DATE_EPOCH=$(scripts/source-date-epoch.sh) python3 scripts/make-zip.py "$dist/$zip_name" 新表格升级 \
+    "$dist/Project1.exe" "$dist/北京建安部分改动表格" || { rm -rf "$dist"; fail "the zip could not be made"; }
+(cd "$dist" && sha256sum Project1.exe "$zip_name" >SHA256SUMS)
+ls -la "$dist"

@@ -16,11 +16,12 @@ build="$root/build/x86-tests"
 demo="$build/demo"
 trap 'scripts/wine-stop.sh "$build"' EXIT
 
-# The program, with its forms beside it.
+# The program and its forms as users get them: the demo package, unpacked.
 rm -rf "$demo"
-mkdir -p "$demo/app" "$demo/host/System"
-cp "$root/build/x86/shipped/Project1.exe" "$demo/app/"
-cp -r "$root/build/x86/北京建安部分改动表格" "$demo/app/"
+mkdir -p "$demo/host/System"
+scripts/dist.sh --demo --out "$demo/package" >/dev/null
+unzip -q "$demo/package/form-upgrade-DEMO.zip" -d "$demo"
+mv "$demo/新表格升级" "$demo/app"
 # The host's System folder holds older copies of a few forms.
 count=0
 for form in "$demo/app/北京建安部分改动表格"/*.tqf; do

@@ -1,12 +1,12 @@
 #include "ui/Main.h"
 
 #include "platform/Canvas.h"
-#include "platform/Exceptions.h"
 #include "platform/MessageLoop.h"
 #include "res/MainLayout.h"
 #include "ui/RecordedRun.h"
 #include "ui/WindowFormList.h"
 #include "upgrade/ExitCodes.h"
+#include "upgrade/UpgradeLog.h"
 
 std::unique_ptr<TMainForm> MainForm;
 std::wstring ExeDir;
@@ -73,8 +73,7 @@ void TMainForm::Button1Click()
     };
     // Said, not kept quiet: whoever asked for the log relies on it.
     const auto logNotWritten = [this](const std::wstring& logFile, unsigned long error) {
-        const std::wstring text = L"无法写入日志文件\"" + logFile + L"\"：" + SystemErrorText(error) +
-                                  L"\n\n这次升级没有记入日志。";
+        const std::wstring text = LogNotWrittenText(logFile, error) + L"\n\n这次升级没有记入日志。";
         MessageBoxW(Handle(), text.c_str(), kProgramMessageTitle, MB_OK | MB_ICONWARNING);
     };
     try {

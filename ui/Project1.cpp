@@ -23,9 +23,7 @@ int ShowUsage(const std::wstring& error)
 std::wstring LogProblem(const std::wstring& logFile)
 {
     const unsigned long error = OpenLog(logFile, [](unsigned long milliseconds) { Sleep(milliseconds); });
-    if (error == ERROR_SUCCESS)
-        return L"";
-    return L"无法写入日志文件 \"" + logFile + L"\"：" + SystemErrorText(error);
+    return error == ERROR_SUCCESS ? L"" : LogNotWrittenText(logFile, error);
 }
 
 } // namespace

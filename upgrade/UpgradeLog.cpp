@@ -70,6 +70,11 @@ std::wstring InstallationLine(const LogEntry& entry, const std::wstring& folder)
 
 } // namespace
 
+std::wstring LogNotWrittenText(const std::wstring& logFile, unsigned long error)
+{
+    return L"无法写入日志文件\"" + logFile + L"\"：" + SystemErrorText(error);
+}
+
 unsigned long OpenLog(const std::wstring& logFile, const PauseFor& pause)
 {
     return OpenForAppending(logFile, pause);

@@ -22,6 +22,9 @@ struct LogEntry {
 // the run's entry can be written. Returns ERROR_SUCCESS or the system's error.
 unsigned long OpenLog(const std::wstring& logFile, const PauseFor& pause);
 
+// "无法写入日志文件"…"：" and the system's reason.
+std::wstring LogNotWrittenText(const std::wstring& logFile, unsigned long error);
+
 // The entry's lines: the time, the program version, the source folder, the
 // installation folder and where it came from, one line per form and a summary.
 std::wstring LogText(const LogEntry& entry);

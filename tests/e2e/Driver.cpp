@@ -399,7 +399,7 @@ std::wstring SaveScreenshot(HWND window, const std::wstring& name)
     DeleteFileW(picture.c_str());
     WriteTextFile(request, std::to_string(rect.right - rect.left) + " " + std::to_string(rect.bottom - rect.top) + " " +
                                std::to_string(rect.left) + " " + std::to_string(rect.top) + "\n");
-    for (int i = 0; i < 250 && Exists(request); ++i)
+    for (int i = 0; i < 500 && Exists(request); ++i)
         Sleep(20);
     if (Exists(picture))
         return picture;

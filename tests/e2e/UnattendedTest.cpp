@@ -162,17 +162,18 @@ TEST_F(Unattended, ABadCommandLineExitsSixSilentlyOrWithTheUsage)
 
 TEST_F(Unattended, HelpListsTheSwitchesAndExitCodes)
 {
-    RunningProgram app(bench.program, L"/?");
+    RunningProgram app(bench.program, L"/? /LOG=" + log);
     const MessageBoxSeen help = app.WaitForBox();
     EXPECT_EQ(help.caption, L"Quendrav");
     EXPECT_EQ(help.buttons, std::vector<int>{IDOK});
     EXPECT_EQ(help.icon, BoxIcon::Information) << Name(help.icon);
-    for (const wchar_t* part : {L"/S", L"/LOG=", L"/DIR=", L"/?", L"退出代码", L"6\t命令行有误"})
+    for (const wchar_t* part : {L"/S", L"/CHECK", L"/LOG=", L"/DIR=", L"/?", L"退出代码", L"6\t命令行有误", L"7\t"})
         EXPECT_NE(help.text.find(part), std::wstring::npos) << Utf8(part);
     SaveScreenshot(help.window, L"help");
     app.Answer(help, IDOK);
     bool showedAWindow = false;
     EXPECT_EQ(app.WaitForExit(showedAWindow), kInstalled);
+    EXPECT_FALSE(Exists(log)) << "the help writes no log";
 }
 
 TEST_F(Unattended, WithoutSilentTheWindowRunsAndLogsAndTheExitCodeIsTheLastRuns)

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The release as offices get it, made by scripts/dist.sh in copies of this tree:
+# refused from stand-ins; the same bytes from two folders; names that Chinese
+# Windows and the archivers unpack; signed with a throwaway certificate, both
+# signatures verified, the password never shown, a wrong one refused; the signed
+# program still loads on XP and starts; and Windows' own check under Wine.
+#   release-test.sh SOURCE_DIR WINE_BUILD_DIR VERIFY_TRUST_EXE
+set -euo pipefail
+root=$(cd "$1" && pwd)
+wine_build=$2
+verify_trust=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export SOURCE_DATE_EPOCH=$("$root/scripts/source-date-epoch.sh")
+failures=0
+
+pass() { echo "PASS: $*"; }
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+check() { # check WHAT COMMAND...
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# A copy of the tree as it stands, without its builds.
+copy_tree() {
+    mkdir -p "$1"
+    (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' file; do [[ -e $file ]] && printf '%s\0' "$file"; done |
+        tar --null -T - -cf -) | tar -xf - -C "$1"
+}
+dist() { # dist TREE [ARGS...]: runs its dist command, output in TREE/dist.out
+    local tree=$1
+    shift
+    (cd "$tree" && scripts/dist.sh "$@") >"$tree/dist.out" 2>&1
+}
+
+a="$work/a"
+b="$work/another folder/b"
+copy_tree "$a"
+copy_tree "$b"
+
+# No release from stand-ins.
+if dist "$a"; then
+    fail "dist refuses the stand-in forms"
+else
+    check "dist refuses the stand-in forms and says how to add real ones" grep -q "forms/ holds no real forms" "$a/dist.out"
+fi
+check "no release zip was made from stand-ins" test ! -e "$a/dist/form-upgrade.zip"
+check "a demo package is made on request" dist "$a" --demo
+check "it cannot be mistaken for the release" test -f "$a/dist/form-upgrade-DEMO.zip" -a ! -e "$a/dist/form-upgrade.zip"
+
+# Real forms, as the maker would put them into forms/.
+forms=("钢筋安装工程检验批.tqf" "模板 安装工程检验批.tqf" "Ａ１全角.tqf" "plain.tqf")
+for tree in "$a" "$b"; do
+    for form in "${forms[@]}"; do
+        printf 'real form %s\n' "$form" >"$tree/forms/$form"
+    done
+done
+
+# The same bytes from two folders.
+check "dist makes the release in one folder" dist "$a"
+check "dist makes the release in another" dist "$b"
+check "the two Project1.exe are byte-identical" cmp "$a/dist/Project1.exe" "$b/dist/Project1.exe"
+check "the two form-upgrade.zip are byte-identical" cmp "$a/dist/form-upgrade.zip" "$b/dist/form-upgrade.zip"
+check "SHA256SUMS checks" bash -c "cd '$a/dist' && sha256sum -c --quiet SHA256SUMS"
+grep -q "not signed" "$a/dist.out" && pass "an unsigned release says so" || fail "an unsigned release says so"
+
+# The names, read back.
+expected=("新表格升级/Project1.exe")
+for form in "${forms[@]}"; do expected+=("新表格升级/北京建安部分改动表格/$form"); done
+check "every name is GBK with its UTF-8 Unicode Path field" python3 "$root/tests/release/check-zip.py" \
+    "$a/dist/form-upgrade.zip" "${expected[@]}"
+unzip -q "$a/dist/form-upgrade.zip" -d "$work/unzipped"
+for name in "${expected[@]}"; do
+    check "Info-ZIP extracts $name" test -f "$work/unzipped/$name"
+done
+check "the unzipped program is the release's" cmp "$work/unzipped/新表格升级/Project1.exe" "$a/dist/Project1.exe"
+cp "$a/dist/Project1.exe" "$work/unsigned.exe"
+
+# A name that GBK cannot hold stops dist, naming it.
+printf 'x' >"$b/forms/한글.tqf"
+if dist "$b"; then fail "a name GBK cannot hold stops dist"; else
+    check "a name GBK cannot hold stops dist, naming it" grep -q "한글.tqf" "$b/dist.out"
+fi
+rm "$b/forms/한글.tqf"
+
+# Signing with a throwaway authority and code-signing certificate.
+pki="$work/pki"
+mkdir -p "$pki"
+password="throwaway-$RANDOM-$RANDOM-secret"
+printf '%s' "$password" >"$pki/password"
+printf 'not %s' "$password" >"$pki/wrong"
+(
+    cd "$pki"
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 30 -subj "/CN=Throwaway Test CA" \
+        -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
+    openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr -subj "/CN=Throwaway Test Signer"
+    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >signer.ext
+    openssl x509 -req -in signer.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out signer.pem -days 30 -extfile signer.ext
+    openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile ca.pem -out signer.pfx -passout "file:password"
+    openssl x509 -in ca.pem -outform DER -out ca.der
+) >"$work/pki.log" 2>&1
+
+signed_dist() { # signed_dist PASSWORD_FILE
+    (cd "$a" && SIGN_PFX="$pki/signer.pfx" SIGN_PASSWORD_FILE="$1" scripts/dist.sh) >"$a/dist.out" 2>&1
+}
+check "dist signs with the certificate" signed_dist "$pki/password"
+if grep -qF "$password" "$a/dist.out"; then fail "the password appears in the output"; else pass "the password appears nowhere in the output"; fi
+osslsigncode verify -CAfile "$pki/ca.pem" -in "$a/dist/Project1.exe" >"$work/verify.out" 2>&1 &&
+    pass "osslsigncode verifies the signatures with the authority" || fail "osslsigncode verifies the signatures ($(tail -3 "$work/verify.out"))"
+digests=$(grep "^Message digest algorithm  :" "$work/verify.out" | awk -F: '{ gsub(/ /, "", $2); print $2 }' | paste -sd ' ')
+check "one SHA-1 signature with a nested SHA-256 one (saw: $digests)" test "$digests" = "SHA1 SHA256"
+check "SHA256SUMS describes the signed files" bash -c "cd '$a/dist' && sha256sum -c --quiet SHA256SUMS"
+rm -rf "$work/unzipped"
+unzip -q "$a/dist/form-upgrade.zip" -d "$work/unzipped"
+check "the zip holds the signed program" cmp "$work/unzipped/新表格升级/Project1.exe" "$a/dist/Project1.exe"
+check "the signed program loads on Windows XP" "$root/tests/xp/check-imports.sh" i686-w64-mingw32-objdump \
+    "$a/dist/Project1.exe" "$root/tests/xp/post-xp-functions.txt"
+windows_exe="Z:$(printf '%s' "$a/dist/Project1.exe" | tr '/' '\\')"
+status=0
+"$root/scripts/wine-run.sh" "$wine_build" "$windows_exe" /CHECK >/dev/null 2>&1 || status=$?
+check "the signed program starts (its check says: not installed, exit 1; saw $status)" test "$status" -eq 1
+
+# Windows' own verification, once the throwaway authority is a trusted root.
+windows_ca="Z:$(printf '%s' "$pki/ca.der" | tr '/' '\\')"
+trust=$("$root/scripts/wine-run.sh" "$wine_build" "$verify_trust" "$windows_ca" "$windows_exe" 2>&1 | tr -d '\r') &&
+    pass "WinVerifyTrust under Wine accepts the signed program ($trust)" ||
+    fail "WinVerifyTrust under Wine accepts the signed program ($trust)"
+
+windows_unsigned="Z:$(printf '%s' "$work/unsigned.exe" | tr '/' '\\')"
+if trust=$("$root/scripts/wine-run.sh" "$wine_build" "$verify_trust" "$windows_ca" "$windows_unsigned" 2>&1 | tr -d '\r'); then
+    fail "WinVerifyTrust under Wine refuses the unsigned program ($trust)"
+else
+    pass "WinVerifyTrust under Wine refuses the unsigned program ($trust)"
+fi
+
+# A wrong password fails, and leaves nothing that claims to be the release.
+if signed_dist "$pki/wrong"; then fail "a wrong password fails dist"; else pass "a wrong password fails dist"; fi
+check "it says why" grep -q "signing failed" "$a/dist.out"
+check "and leaves no program in dist/" test ! -e "$a/dist/Project1.exe"
+if grep -qF "$password" "$a/dist.out"; then fail "no password in the output of a failed signing"; else pass "no password in the output of a failed signing"; fi
+
+echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
+((failures == 0))
