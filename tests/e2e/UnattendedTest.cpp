@@ -284,20 +284,12 @@ TEST_F(Unattended, ALogThatAnotherProgramAppendsToIsSharedNotRefused)
 
 TEST_F(Unattended, WithNobodyToConfirmARecordWithoutAFolderIsUnusable)
 {
-    struct Case {
-        const char* what;
-        std::function<void()> prepare;
-    };
-    const Case cases[] = {
-        {"empty AppPath", [&] { record.SetAppPath(L""); }},
-        {"no AppPath", [&] { record.RemoveAppPath(); }},
-    };
     // Started from a folder that has a System folder of its own, which must stay empty.
     TempFolder startFolder(bench.root.Path());
     MakeFolder(startFolder / L"System");
-    for (const Case& c : cases) {
+    for (const RecordWithoutAFolder& c : kRecordsWithoutAFolder) {
         SCOPED_TRACE(c.what);
-        c.prepare();
+        c.prepare(record);
         DeleteFileW(log.c_str());
         for (const wchar_t* mode : {L"/S", L"/CHECK"}) {
             EXPECT_EQ(RunSilently(std::wstring(mode) + L" /LOG=" + Quoted(log), startFolder.Path()), kRecordUnreadable)

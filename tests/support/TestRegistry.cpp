@@ -64,3 +64,8 @@ void RemoveInstallationRecord(HKEY root)
     UniqueKey product(opened);
     RegDeleteKeyW(product.get(), kVersion);
 }
+
+const RecordWithoutAFolder kRecordsWithoutAFolder[2] = {
+    {"empty AppPath", [](InstallationRecord& record) { record.SetAppPath(L""); }},
+    {"no AppPath", [](InstallationRecord& record) { record.RemoveAppPath(); }},
+};

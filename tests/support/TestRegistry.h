@@ -22,5 +22,12 @@ private:
     HKEY root_;
 };
 
+// The records that name no installation folder: an empty AppPath, and none at all.
+struct RecordWithoutAFolder {
+    const char* what;
+    void (*prepare)(InstallationRecord& record);
+};
+extern const RecordWithoutAFolder kRecordsWithoutAFolder[2];
+
 // Removes any installation record left in the 32-bit view.
 void RemoveInstallationRecord(HKEY root = HKEY_LOCAL_MACHINE);

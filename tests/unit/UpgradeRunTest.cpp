@@ -380,17 +380,9 @@ TEST_F(UpgradeRun, ATargetThatDiffersInAnyWayIsReplaced)
 TEST_F(UpgradeRun, UnattendedARecordWithoutAFolderIsUnusableAndNothingIsWritten)
 {
     Forms({L"a.tqf"});
-    struct Case {
-        const char* what;
-        std::function<void()> prepare;
-    };
-    const Case cases[] = {
-        {"empty AppPath", [&] { record.SetAppPath(L""); }},
-        {"no AppPath", [&] { record.RemoveAppPath(); }},
-    };
-    for (const Case& c : cases) {
+    for (const RecordWithoutAFolder& c : kRecordsWithoutAFolder) {
         SCOPED_TRACE(c.what);
-        c.prepare();
+        c.prepare(record);
         ScriptedBoxes boxes({IDYES});
         try {
             RunUpgrade(forms, {std::nullopt, true}, progress, boxes.Box());
