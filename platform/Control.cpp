@@ -1,6 +1,7 @@
 #include "platform/Control.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Text.h"
 
 HFONT TControl::Font() const
 {
@@ -27,7 +28,7 @@ void TControl::CreateChild(HWND parent, const wchar_t* windowClass, const std::w
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), GetModuleHandleW(nullptr),
                               nullptr);
     if (!handle_)
-        throw Exception(L"无法创建控件 " + std::to_wstring(layout.id) + L" (" + SystemErrorText(GetLastError()) + L")");
+        throw Exception(Concat({L"无法创建控件 ", std::to_wstring(layout.id), L" (", SystemErrorText(GetLastError()), L")"}));
     color_ = layout.color;
     Send(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }

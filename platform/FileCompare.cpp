@@ -33,6 +33,14 @@ bool ReadWhole(HANDLE file, char* buffer, DWORD size)
 
 FileComparison CompareFiles(const std::wstring& source, const std::wstring& target, CopyObserver& observer)
 {
+    const UniqueFile sourceFile = OpenForComparing(source);
+    if (!sourceFile)
+        return Unreadable(GetLastError());
+    return CompareWithTarget(sourceFile.get(), target, observer);
+}
+
+FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, CopyObserver& observer)
+{
     const UniqueFile targetFile = OpenForComparing(target);
     if (!targetFile) {
         const DWORD error = GetLastError();
@@ -40,12 +48,8 @@ FileComparison CompareFiles(const std::wstring& source, const std::wstring& targ
             return {Sameness::Missing, 0};
         return Unreadable(error);
     }
-    const UniqueFile sourceFile = OpenForComparing(source);
-    if (!sourceFile)
-        return Unreadable(GetLastError());
-
     LARGE_INTEGER sourceSize{}, targetSize{};
-    if (!GetFileSizeEx(sourceFile.get(), &sourceSize) || !GetFileSizeEx(targetFile.get(), &targetSize))
+    if (!GetFileSizeEx(sourceFile, &sourceSize) || !GetFileSizeEx(targetFile.get(), &targetSize))
         return Unreadable(GetLastError());
     if (sourceSize.QuadPart != targetSize.QuadPart)
         return {Sameness::Different, 0};
@@ -54,7 +58,7 @@ FileComparison CompareFiles(const std::wstring& source, const std::wstring& targ
     std::vector<char> sourceBytes(chunk), targetBytes(chunk);
     for (LONGLONG left = sourceSize.QuadPart; left > 0;) {
         const auto size = static_cast<DWORD>(std::min(left, kChunkSize));
-        if (!ReadWhole(sourceFile.get(), sourceBytes.data(), size) ||
+        if (!ReadWhole(sourceFile, sourceBytes.data(), size) ||
             !ReadWhole(targetFile.get(), targetBytes.data(), size))
             return Unreadable(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_HANDLE_EOF);
         if (std::memcmp(sourceBytes.data(), targetBytes.data(), size) != 0)

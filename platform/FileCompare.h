@@ -1,6 +1,8 @@
 #pragma once
 // Whether a file already holds another file's bytes.
-#include "platform/SafeCopy.h"
+#include "platform/CopyObserver.h"
+
+#include <windows.h>
 
 #include <string>
 
@@ -20,3 +22,7 @@ struct FileComparison {
 // stops at the first chunk that differs. Both are read with sharing that lets
 // other programs go on reading, writing and deleting them; neither is changed.
 FileComparison CompareFiles(const std::wstring& source, const std::wstring& target, CopyObserver& observer);
+
+// The same with the source already open, read from where it stands (its start),
+// for a copy that compares before it writes.
+FileComparison CompareWithTarget(HANDLE source, const std::wstring& target, CopyObserver& observer);

@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Handles.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "platform/Wildcard.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ std::wstring EnterFolder(const std::wstring& folder)
 {
     if (!SetCurrentDirectoryW(folder.c_str())) {
         const DWORD error = GetLastError();
-        throw EInOutError(L"无法打开文件夹 \"" + folder + L"\" (" + SystemErrorText(error) + L")", error);
+        throw EInOutError(Concat({L"无法打开文件夹 \"", folder, L"\" (", SystemErrorText(error), L")"}), error);
     }
     return CurrentDirectory();
 }

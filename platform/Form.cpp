@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageLoop.h"
 #include "platform/ShutdownBlock.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void RegisterFormClass(const std::wstring& className, int color, WNDPROC windowP
     windowClass.hbrBackground = GetSysColorBrush(color);
     windowClass.lpszClassName = className.c_str();
     if (!RegisterClassExW(&windowClass))
-        throw Exception(L"无法注册窗口类 " + className + L" (" + SystemErrorText(GetLastError()) + L")");
+        throw Exception(Concat({L"无法注册窗口类 ", className, L" (", SystemErrorText(GetLastError()), L")"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/SafeCopy.h"
 
+#include "platform/FileCompare.h"
 #include "platform/FileSearch.h"
 #include "platform/Handles.h"
 #include "platform/Path.h"
@@ -81,7 +82,7 @@ void CopyObserver::Pause(unsigned long milliseconds)
 }
 
 unsigned long CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
-                             RetryBudget& budget)
+                             RetryBudget& budget, bool* leftAsItWas)
 {
     budget.StartFile();
     UniqueFile input;
@@ -94,6 +95,14 @@ unsigned long CopyFileSafely(const std::wstring& source, const std::wstring& tar
         observer.Pauser(), budget);
     if (error != ERROR_SUCCESS)
         return error;
+    if (leftAsItWas) {
+        *leftAsItWas = CompareWithTarget(input.get(), target, observer).sameness == Sameness::Same;
+        if (*leftAsItWas)
+            return ERROR_SUCCESS;
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(input.get(), start, nullptr, FILE_BEGIN))
+            return GetLastError();
+    }
 
     std::wstring temporaryPath;
     UniqueFile copy = CreateTemporaryBeside(target, temporaryPath, error);

@@ -2,6 +2,7 @@
 
 #include "platform/CommandLine.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "upgrade/InstallationLookup.h"
 
 #include <windows.h>
@@ -95,26 +96,26 @@ ParsedSwitches ReadCommandLine(const std::wstring& commandLine)
 
 std::wstring UsageText(const std::wstring& error)
 {
-    std::wstring text = error.empty() ? L"" : error + L"\n\n";
-    text += L"用法：Project1.exe [/S] [/CHECK] [/LOG=日志文件] [/DIR=安装文件夹]\n"
-            L"\n"
-            L"/S\t静默升级：不显示窗口和任何提示，直接安装全部表格后退出。\n"
-            L"/CHECK\t只检查表格是否已是最新，不写入任何文件，不显示窗口。\n"
-            L"/LOG=文件\t把升级经过追加写入该日志文件（UTF-8）。\n"
-            L"/DIR=文件夹\t使用该安装文件夹，不读取注册表；表格安装到其中的 System 文件夹。\n"
-            L"/? 或 /H\t显示本说明。\n"
-            L"开关不区分大小写，也可以用 - 开头；含空格的路径请加引号；相对路径从启动时的当前文件夹算起。\n"
-            L"\n"
-            L"退出代码：\n"
-            L"0\t全部表格已安装（检查：全部已是最新）\n"
-            L"1\t本台计算机上没有安装 " +
-            std::wstring(kProductName) +
-            L"\n"
-            L"2\t无法读取安装记录（类型错误等；无人确认时 AppPath 为空）\n"
-            L"3\t有表格未能安装（检查：有表格无法读取）\n"
-            L"4\t没有找到表格文件\n"
-            L"5\t窗口关闭前没有完成任何一次升级\n"
-            L"6\t命令行有误\n"
-            L"7\t检查：有表格需要升级";
-    return text;
+    // The usage, every switch and exit code; the error, when there is one, first.
+    return Concat({error, error.empty() ? L"" : L"\n\n",
+                   L"用法：Project1.exe [/S] [/CHECK] [/LOG=日志文件] [/DIR=安装文件夹]\n"
+                   L"\n"
+                   L"/S\t静默升级：不显示窗口和任何提示，直接安装全部表格后退出。\n"
+                   L"/CHECK\t只检查表格是否已是最新，不写入任何文件，不显示窗口。\n"
+                   L"/LOG=文件\t把升级经过追加写入该日志文件（UTF-8）。\n"
+                   L"/DIR=文件夹\t使用该安装文件夹，不读取注册表；表格安装到其中的 System 文件夹。\n"
+                   L"/? 或 /H\t显示本说明。\n"
+                   L"开关不区分大小写，也可以用 - 开头；含空格的路径请加引号；相对路径从启动时的当前文件夹算起。\n"
+                   L"\n"
+                   L"退出代码：\n"
+                   L"0\t全部表格已安装（检查：全部已是最新）\n"
+                   L"1\t本台计算机上没有安装 ",
+                   kProductName,
+                   L"\n"
+                   L"2\t无法读取安装记录（类型错误等；无人确认时 AppPath 为空）\n"
+                   L"3\t有表格未能安装（检查：有表格无法读取）\n"
+                   L"4\t没有找到表格文件\n"
+                   L"5\t窗口关闭前没有完成任何一次升级\n"
+                   L"6\t命令行有误\n"
+                   L"7\t检查：有表格需要升级"});
 }

@@ -1,6 +1,7 @@
 #include "upgrade/InstallationLookup.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Text.h"
 
 std::optional<std::wstring> LookupInstallation(TRegistry& registry)
 {
@@ -17,7 +18,7 @@ std::optional<std::wstring> InstallationFolder(TRegistry& registry, const std::o
         return given;
     std::optional<std::wstring> folder = LookupInstallation(registry);
     if (unattended && folder && folder->empty())
-        throw ERegistryException(L"安装记录 HKLM\\" + std::wstring(kInstallationKey) + L" 中的 " + kAppPathValue +
-                                 L" 为空或不存在，无人确认时不能使用；可以用 /DIR= 指定安装文件夹");
+        throw ERegistryException(Concat({L"安装记录 HKLM\\", kInstallationKey, L" 中的 ", kAppPathValue,
+                                         L" 为空或不存在，无人确认时不能使用；可以用 /DIR= 指定安装文件夹"}));
     return folder;
 }

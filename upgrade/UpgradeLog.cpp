@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/SharedAppend.h"
+#include "platform/Text.h"
 #include "platform/Utf8.h"
 #include "upgrade/InstallationLookup.h"
 
@@ -29,50 +30,50 @@ std::wstring Count(const std::vector<FormResult>& results, FormStatus status)
 std::wstring OutcomeText(const UpgradeReport& report)
 {
     const std::vector<FormResult>& forms = report.forms;
-    const std::wstring runCounts = CountsText(forms) + L"，其中 " + Count(forms, FormStatus::Current) + L" 个已是最新";
-    const std::wstring checkCounts = L"共 " + std::to_wstring(forms.size()) + L" 个表格，已是最新 " +
-                                     Count(forms, FormStatus::Current) + L" 个，需要升级 " +
-                                     Count(forms, FormStatus::Outdated) + L" 个，无法检查 " +
-                                     Count(forms, FormStatus::Unchecked) + L" 个";
+    const std::wstring runCounts = Concat({CountsText(forms), L"，其中 ", Count(forms, FormStatus::Current), L" 个已是最新"});
+    const std::wstring checkCounts =
+        Concat({L"共 ", std::to_wstring(forms.size()), L" 个表格，已是最新 ", Count(forms, FormStatus::Current),
+                L" 个，需要升级 ", Count(forms, FormStatus::Outdated), L" 个，无法检查 ",
+                Count(forms, FormStatus::Unchecked), L" 个"});
     switch (report.outcome) {
-    case UpgradeOutcome::Installed: return L"升级成功，" + runCounts;
-    case UpgradeOutcome::SomeFailed: return L"升级没有全部完成，" + runCounts;
-    case UpgradeOutcome::AllCurrent: return L"检查完成，全部表格已是最新，" + checkCounts;
-    case UpgradeOutcome::SomeOutdated: return L"检查完成，需要升级，" + checkCounts;
-    case UpgradeOutcome::SomeUnchecked: return L"检查没有全部完成，" + checkCounts;
+    case UpgradeOutcome::Installed: return Concat({L"升级成功，", runCounts});
+    case UpgradeOutcome::SomeFailed: return Concat({L"升级没有全部完成，", runCounts});
+    case UpgradeOutcome::AllCurrent: return Concat({L"检查完成，全部表格已是最新，", checkCounts});
+    case UpgradeOutcome::SomeOutdated: return Concat({L"检查完成，需要升级，", checkCounts});
+    case UpgradeOutcome::SomeUnchecked: return Concat({L"检查没有全部完成，", checkCounts});
     case UpgradeOutcome::NoForms:
         return report.checkOnly ? L"没有找到表格文件，没有检查任何表格" : L"没有找到表格文件，没有安装任何表格";
-    case UpgradeOutcome::NotInstalled: return L"本台计算机上没有安装 " + std::wstring(kProductName);
+    case UpgradeOutcome::NotInstalled: return Concat({L"本台计算机上没有安装 ", kProductName});
     case UpgradeOutcome::Declined: break;
     }
     return L"没有确认升级，没有安装任何表格";
 }
 
+// The form's line, without its line end.
 std::wstring FormLine(const FormResult& form)
 {
     switch (form.status) {
-    case FormStatus::Installed: return L"已安装：" + form.name;
-    case FormStatus::Current: return L"已是最新：" + form.name;
-    case FormStatus::Outdated: return L"需要升级：" + form.name;
-    case FormStatus::Unchecked: return L"无法检查：" + form.name + L"：" + SystemErrorText(form.error);
+    case FormStatus::Installed: return Concat({L"已安装：", form.name});
+    case FormStatus::Current: return Concat({L"已是最新：", form.name});
+    case FormStatus::Outdated: return Concat({L"需要升级：", form.name});
+    case FormStatus::Unchecked: return Concat({L"无法检查：", form.name, L"：", SystemErrorText(form.error)});
     case FormStatus::Failed: break;
     }
-    return L"未能安装：" + form.name + L"：" + SystemErrorText(form.error);
+    return Concat({L"未能安装：", form.name, L"：", SystemErrorText(form.error)});
 }
 
 std::wstring InstallationLine(const LogEntry& entry, const std::wstring& folder)
 {
-    const std::wstring origin = entry.folderGiven ? std::wstring(L"（命令行 /DIR 指定）")
-                                                  : L"（注册表 HKLM\\" + std::wstring(kInstallationKey) + L" 的 " +
-                                                        kAppPathValue + L"）";
-    return L"安装文件夹：" + folder + origin + L"\r\n";
+    if (entry.folderGiven)
+        return Concat({L"安装文件夹：", folder, L"（命令行 /DIR 指定）\r\n"});
+    return Concat({L"安装文件夹：", folder, L"（注册表 HKLM\\", kInstallationKey, L" 的 ", kAppPathValue, L"）\r\n"});
 }
 
 } // namespace
 
 std::wstring LogNotWrittenText(const std::wstring& logFile, unsigned long error)
 {
-    return L"无法写入日志文件\"" + logFile + L"\"：" + SystemErrorText(error);
+    return Concat({L"无法写入日志文件\"", logFile, L"\"：", SystemErrorText(error)});
 }
 
 unsigned long OpenLog(const std::wstring& logFile, const PauseFor& pause)
@@ -84,23 +85,24 @@ std::wstring LogText(const LogEntry& entry)
 {
     const UpgradeReport* report = entry.report ? &*entry.report : nullptr;
     const bool check = report && report->checkOnly;
-    std::wstring text = L"==== " + Now() + L"  新表格升级 " + entry.programVersion + (check ? L"  检查" : L"") +
-                        L" ====\r\n";
-    text += L"表格来源文件夹：" + entry.sourceFolder + L"\r\n";
+    std::wstring text = Concat({L"==== ", Now(), L"  新表格升级 ", entry.programVersion, check ? L"  检查" : L"",
+                                L" ====\r\n表格来源文件夹：", entry.sourceFolder, L"\r\n"});
     if (entry.sourceError != 0)
-        text += L"无法读取表格来源文件夹：" + SystemErrorText(entry.sourceError) + L"\r\n";
+        text += Concat({L"无法读取表格来源文件夹：", SystemErrorText(entry.sourceError), L"\r\n"});
     if (report && report->installationFolder)
         text += InstallationLine(entry, *report->installationFolder);
     if (report && !report->targetFolder.empty())
-        text += L"目标文件夹：" + report->targetFolder + L"\r\n";
+        text += Concat({L"目标文件夹：", report->targetFolder, L"\r\n"});
     if (report && report->leftoversRemoved > 0)
-        text += L"已删除上次中断的升级留下的临时文件 " + std::to_wstring(report->leftoversRemoved) + L" 个\r\n";
+        text += Concat(
+            {L"已删除上次中断的升级留下的临时文件 ", std::to_wstring(report->leftoversRemoved), L" 个\r\n"});
     if (report)
         for (const FormResult& form : report->forms)
-            text += FormLine(form) + L"\r\n";
-    const std::wstring outcome = report ? OutcomeText(*report) : L"升级失败：" + entry.failure;
-    const std::wstring exitCode = entry.exitCode ? L"（退出代码 " + std::to_wstring(*entry.exitCode) + L"）" : L"";
-    text += L"结果：" + outcome + exitCode + L"\r\n\r\n";
+            text += Concat({FormLine(form), L"\r\n"});
+    const std::wstring outcome = report ? OutcomeText(*report) : Concat({L"升级失败：", entry.failure});
+    const std::wstring exitCode =
+        entry.exitCode ? Concat({L"（退出代码 ", std::to_wstring(*entry.exitCode), L"）"}) : std::wstring();
+    text += Concat({L"结果：", outcome, exitCode, L"\r\n\r\n"});
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "upgrade/UpgradeMessages.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Text.h"
 #include "upgrade/InstallationLookup.h"
 
 #include <algorithm>
@@ -13,12 +14,12 @@ constexpr std::size_t kMostFailuresListed = 10;
 
 std::wstring NotInstalledText()
 {
-    return L"您没有在本台计算机上安装过\"" + std::wstring(kProductName) + L"\"软件！";
+    return Concat({L"您没有在本台计算机上安装过\"", kProductName, L"\"软件！"});
 }
 
 std::wstring ConfirmationText(const std::wstring& installationFolder)
 {
-    return L"要将升级表格复制到\"" + installationFolder + L"\\System\"中吗？";
+    return Concat({L"要将升级表格复制到\"", installationFolder, L"\\System\"中吗？"});
 }
 
 std::wstring DoneText()
@@ -28,7 +29,7 @@ std::wstring DoneText()
 
 std::wstring NoFormsText(const std::wstring& sourceFolder)
 {
-    return L"在文件夹\"" + sourceFolder + L"\"中没有找到表格文件 (*.tqf)，没有安装任何表格。";
+    return Concat({L"在文件夹\"", sourceFolder, L"\"中没有找到表格文件 (*.tqf)，没有安装任何表格。"});
 }
 
 std::size_t CountOf(const std::vector<FormResult>& results, FormStatus status)
@@ -45,8 +46,8 @@ std::size_t InstalledCount(const std::vector<FormResult>& results)
 std::wstring CountsText(const std::vector<FormResult>& results)
 {
     const std::size_t installed = InstalledCount(results);
-    return L"共 " + std::to_wstring(results.size()) + L" 个表格，已安装 " + std::to_wstring(installed) + L" 个，" +
-           std::to_wstring(results.size() - installed) + L" 个未能安装";
+    return Concat({L"共 ", std::to_wstring(results.size()), L" 个表格，已安装 ", std::to_wstring(installed), L" 个，",
+                   std::to_wstring(results.size() - installed), L" 个未能安装"});
 }
 
 std::wstring FailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results)
@@ -55,11 +56,11 @@ std::wstring FailureText(const std::wstring& targetFolder, const std::vector<For
     for (const FormResult& result : results)
         if (result.status == FormStatus::Failed)
             failures.push_back(result);
-    std::wstring text = L"升级没有全部完成：" + CountsText(results) + L"到\"" + targetFolder + L"\"：\n";
+    std::wstring text = Concat({L"升级没有全部完成：", CountsText(results), L"到\"", targetFolder, L"\"：\n"});
     for (std::size_t i = 0; i < failures.size() && i < kMostFailuresListed; ++i)
-        text += L"\n" + failures[i].name + L"：" + SystemErrorText(failures[i].error);
+        text += Concat({L"\n", failures[i].name, L"：", SystemErrorText(failures[i].error)});
     if (failures.size() > kMostFailuresListed)
-        text += L"\n……另有 " + std::to_wstring(failures.size() - kMostFailuresListed) + L" 个表格未能安装。";
+        text += Concat({L"\n……另有 ", std::to_wstring(failures.size() - kMostFailuresListed), L" 个表格未能安装。"});
     text += L"\n\n未能安装的表格保持原样。请排除问题后再次升级。";
     return text;
 }

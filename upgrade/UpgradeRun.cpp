@@ -1,6 +1,5 @@
 #include "upgrade/UpgradeRun.h"
 
-#include "platform/FileCompare.h"
 #include "upgrade/InstallationLookup.h"
 
 #include <windows.h>
@@ -13,10 +12,11 @@ namespace {
 FormResult InstallForm(const std::wstring& source, const std::wstring& target, const std::wstring& name,
                        UpgradeProgress& progress, RetryBudget& budget)
 {
-    if (CompareFiles(source, target, progress).sameness == Sameness::Same)
-        return {name, FormStatus::Current};
-    const unsigned long error = CopyFileSafely(source, target, progress, budget);
-    return {name, error == ERROR_SUCCESS ? FormStatus::Installed : FormStatus::Failed, error};
+    bool leftAsItWas = false;
+    const unsigned long error = CopyFileSafely(source, target, progress, budget, &leftAsItWas);
+    if (error != ERROR_SUCCESS)
+        return {name, FormStatus::Failed, error};
+    return {name, leftAsItWas ? FormStatus::Current : FormStatus::Installed};
 }
 
 // Installs each form, with progress.
