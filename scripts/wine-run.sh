@@ -70,6 +70,11 @@ prepare_prefix() {
         mkdir -p "$build/drives/$letter"
         ln -sfn "$build/drives/$letter" "$WINEPREFIX/dosdevices/$letter:"
     done
+    # The desktop that wineboot started is not the virtual one set above, and a
+    # program would get it until Wine starts again: windows would then stand
+    # elsewhere on the X screen than Windows says, and screenshots miss them.
+    "$wineserver" -k 9>&- 2>/dev/null || true
+    "$wineserver" -w 9>&-
     touch "$WINEPREFIX/.ready"
 }
 
