@@ -2,6 +2,10 @@
 // What copying and comparing files ask of their caller.
 #include "platform/Retry.h"
 
+// Files are copied and compared in chunks of this size; the caller gets its
+// moment between two chunks.
+inline constexpr unsigned long kFileChunkSize = 64 * 1024;
+
 // What a copy asks of its caller while it works: a moment to keep a window
 // answering between chunks, and a pause before trying a held file again.
 class CopyObserver {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr LONGLONG kChunkSize = 64 * 1024;
+constexpr LONGLONG kChunkSize = kFileChunkSize;
 
 UniqueFile OpenForComparing(const std::wstring& path)
 {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr DWORD kChunkSize = 64 * 1024;
+constexpr DWORD kChunkSize = kFileChunkSize;
 constexpr int kTemporaryNameAttempts = 100;
 
 // Temporary names are "~fu", the process id and a counter in hex, ".tmp": short

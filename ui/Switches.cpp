@@ -66,7 +66,7 @@ ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments)
         } else if (!isSwitch) {
             if (error.empty())
                 error = L"无法识别的参数：" + argument;
-        } else if (!hasValue && SameCaseless(name, L"S")) {
+        } else if (IsSilentSwitch(argument)) {
             SetOnce(s.silent, true, s.silent, argument, error);
         } else if (!hasValue && SameCaseless(name, L"CHECK")) {
             SetOnce(s.check, true, s.check, argument, error);

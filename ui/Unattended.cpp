@@ -15,16 +15,21 @@ int AnswerUnread(const std::wstring&, unsigned flags)
     return (flags & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
 }
 
-// No window to keep answering: a copy simply waits.
-struct NoWindow : UpgradeProgress {};
+// The run or the check, with the progress of a run that has no window to keep
+// answering: a copy simply waits.
+using RunWithProgress =
+    std::function<UpgradeReport(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress)>;
 
-int RunWithoutWindow(const Switches& switches, const std::wstring& exeDir, const Run& run)
+int RunWithoutWindow(const Switches& switches, const std::wstring& exeDir, const RunWithProgress& runWithProgress)
 {
     try {
         // Nobody benefits from a per-user copy of the host's folder here, and an
         // administrator needs to know when a write is not allowed.
         TurnOffVirtualization();
-        NoWindow noWindow;
+        UpgradeProgress noWindow;
+        const auto run = [&](const FormList& forms, const UpgradeRequest& request) {
+            return runWithProgress(forms, request, noWindow);
+        };
         const auto nothingToShow = [](const std::wstring&, unsigned long) {};
         return RecordedRun(ReadFormList(exeDir), switches, run, noWindow.Pauser(), nothingToShow)
             .value_or(kExitNoRunFinished);
@@ -37,16 +42,16 @@ int RunWithoutWindow(const Switches& switches, const std::wstring& exeDir, const
 
 int RunUnattended(const Switches& switches, const std::wstring& exeDir)
 {
-    return RunWithoutWindow(switches, exeDir, [](const FormList& forms, const UpgradeRequest& request) {
-        NoWindow noWindow;
-        return RunUpgrade(forms, request, noWindow, AnswerUnread);
-    });
+    return RunWithoutWindow(switches, exeDir,
+                            [](const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress) {
+                                return RunUpgrade(forms, request, progress, AnswerUnread);
+                            });
 }
 
 int RunCheck(const Switches& switches, const std::wstring& exeDir)
 {
-    return RunWithoutWindow(switches, exeDir, [](const FormList& forms, const UpgradeRequest& request) {
-        NoWindow noWindow;
-        return CheckForms(forms, request, noWindow);
-    });
+    return RunWithoutWindow(switches, exeDir,
+                            [](const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress) {
+                                return CheckForms(forms, request, progress);
+                            });
 }

@@ -40,10 +40,10 @@ UpgradeReport CheckForms(const FormList& forms, const UpgradeRequest& request, C
     report.installationFolder = InstallationFolder(registry, request.installationFolder, true);
     if (!report.installationFolder)
         return report;
-    report.targetFolder = *report.installationFolder + L"\\System";
+    report.targetFolder = TargetFolderOf(*report.installationFolder);
     for (std::size_t i = 0; i < forms.names.size(); ++i) {
         const std::wstring& name = forms.names[i];
-        report.forms.push_back(CheckForm(forms.PathOf(i), report.targetFolder + L"\\" + name, name, observer));
+        report.forms.push_back(CheckForm(forms.PathOf(i), TargetPathOf(report.targetFolder, name), name, observer));
     }
     report.outcome = OutcomeOf(report.forms);
     return report;

@@ -27,20 +27,28 @@ std::wstring Count(const std::vector<FormResult>& results, FormStatus status)
     return std::to_wstring(CountOf(results, status));
 }
 
+// A run's counts, with how many forms were already current.
+std::wstring RunCounts(const std::vector<FormResult>& forms)
+{
+    return Concat({CountsText(forms), L"，其中 ", Count(forms, FormStatus::Current), L" 个已是最新"});
+}
+
+std::wstring CheckCounts(const std::vector<FormResult>& forms)
+{
+    return Concat({L"共 ", std::to_wstring(forms.size()), L" 个表格，已是最新 ", Count(forms, FormStatus::Current),
+                   L" 个，需要升级 ", Count(forms, FormStatus::Outdated), L" 个，无法检查 ",
+                   Count(forms, FormStatus::Unchecked), L" 个"});
+}
+
 std::wstring OutcomeText(const UpgradeReport& report)
 {
     const std::vector<FormResult>& forms = report.forms;
-    const std::wstring runCounts = Concat({CountsText(forms), L"，其中 ", Count(forms, FormStatus::Current), L" 个已是最新"});
-    const std::wstring checkCounts =
-        Concat({L"共 ", std::to_wstring(forms.size()), L" 个表格，已是最新 ", Count(forms, FormStatus::Current),
-                L" 个，需要升级 ", Count(forms, FormStatus::Outdated), L" 个，无法检查 ",
-                Count(forms, FormStatus::Unchecked), L" 个"});
     switch (report.outcome) {
-    case UpgradeOutcome::Installed: return Concat({L"升级成功，", runCounts});
-    case UpgradeOutcome::SomeFailed: return Concat({L"升级没有全部完成，", runCounts});
-    case UpgradeOutcome::AllCurrent: return Concat({L"检查完成，全部表格已是最新，", checkCounts});
-    case UpgradeOutcome::SomeOutdated: return Concat({L"检查完成，需要升级，", checkCounts});
-    case UpgradeOutcome::SomeUnchecked: return Concat({L"检查没有全部完成，", checkCounts});
+    case UpgradeOutcome::Installed: return Concat({L"升级成功，", RunCounts(forms)});
+    case UpgradeOutcome::SomeFailed: return Concat({L"升级没有全部完成，", RunCounts(forms)});
+    case UpgradeOutcome::AllCurrent: return Concat({L"检查完成，全部表格已是最新，", CheckCounts(forms)});
+    case UpgradeOutcome::SomeOutdated: return Concat({L"检查完成，需要升级，", CheckCounts(forms)});
+    case UpgradeOutcome::SomeUnchecked: return Concat({L"检查没有全部完成，", CheckCounts(forms)});
     case UpgradeOutcome::NoForms:
         return report.checkOnly ? L"没有找到表格文件，没有检查任何表格" : L"没有找到表格文件，没有安装任何表格";
     case UpgradeOutcome::NotInstalled: return Concat({L"本台计算机上没有安装 ", kProductName});

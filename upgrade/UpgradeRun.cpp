@@ -31,12 +31,22 @@ void InstallForms(const FormList& forms, UpgradeReport& report, UpgradeProgress&
         const auto index = static_cast<std::size_t>(i);
         const std::wstring& name = forms.names[index];
         report.forms.push_back(
-            InstallForm(forms.PathOf(index), report.targetFolder + L"\\" + name, name, progress, budget));
+            InstallForm(forms.PathOf(index), TargetPathOf(report.targetFolder, name), name, progress, budget));
         progress.FormDone(i, report.forms.back().error);
     }
 }
 
 } // namespace
+
+std::wstring TargetFolderOf(const std::wstring& installationFolder)
+{
+    return installationFolder + L"\\System";
+}
+
+std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& name)
+{
+    return targetFolder + L"\\" + name;
+}
 
 UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress,
                          const ProgramMessageBox& showMessage)
@@ -54,7 +64,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
         return report;
     }
 
-    report.targetFolder = *report.installationFolder + L"\\System";
+    report.targetFolder = TargetFolderOf(*report.installationFolder);
     InstallForms(forms, report, progress);
 
     if (forms.names.empty()) {

@@ -51,10 +51,16 @@ struct UpgradeReport {
     bool checkOnly = false; // a check, which writes nothing
     UpgradeOutcome outcome = UpgradeOutcome::NotInstalled;
     std::optional<std::wstring> installationFolder; // as looked up or given
-    std::wstring targetFolder;
+    std::wstring targetFolder;                      // the installation folder and "\System
     std::vector<FormResult> forms;
     int leftoversRemoved = 0; // temporary files of an earlier, cut-off run
 };
+
+// The folder the forms go into: the installation folder followed by "\System",
+// joined as plain text.
+std::wstring TargetFolderOf(const std::wstring& installationFolder);
+// Where the form of this name goes: the target folder, a backslash and the name.
+std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& name);
 
 // One whole run: looks up the installation (unless a folder is given), asks for
 // confirmation, removes what an earlier cut-off run left, installs each form
