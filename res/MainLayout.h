@@ -1,6 +1,6 @@
 #pragma once
 // The main window's layout: the window's properties and each control's, in tab order.
-#include "platform/Layout.h"
+#include "window/Layout.h"
 #include "upgrade/FormList.h"
 
 #include <array>

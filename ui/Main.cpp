@@ -1,7 +1,7 @@
 #include "ui/Main.h"
 
-#include "platform/Canvas.h"
-#include "platform/MessageLoop.h"
+#include "window/Canvas.h"
+#include "window/MessageLoop.h"
 #include "res/MainLayout.h"
 #include "ui/RecordedRun.h"
 #include "ui/WindowFormList.h"

@@ -1,10 +1,10 @@
 #pragma once
 // The main window: the form list, the notice, the upgrade button and the bar.
-#include "platform/Button.h"
-#include "platform/FileListBox.h"
-#include "platform/Form.h"
-#include "platform/Memo.h"
-#include "platform/ProgressBar.h"
+#include "window/Button.h"
+#include "window/FileListBox.h"
+#include "window/Form.h"
+#include "window/Memo.h"
+#include "window/ProgressBar.h"
 #include "ui/Switches.h"
 
 #include <memory>

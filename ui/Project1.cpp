@@ -1,7 +1,7 @@
 // The program's entry point.
-#include "platform/Application.h"
-#include "platform/Exceptions.h"
-#include "platform/Path.h"
+#include "window/Application.h"
+#include "system/Exceptions.h"
+#include "system/Path.h"
 #include "ui/Main.h"
 #include "ui/Unattended.h"
 #include "upgrade/ExitCodes.h"

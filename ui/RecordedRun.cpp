@@ -1,6 +1,6 @@
 #include "ui/RecordedRun.h"
 
-#include "platform/Exceptions.h"
+#include "system/Exceptions.h"
 #include "res/Version.h"
 #include "upgrade/ExitCodes.h"
 #include "upgrade/UpgradeLog.h"

@@ -2,7 +2,7 @@
 // One upgrade run or check as the command line asks for it: with the
 // installation folder given or looked up, and an entry in the log when one was
 // asked for.
-#include "platform/Retry.h"
+#include "system/Retry.h"
 #include "ui/Switches.h"
 #include "upgrade/UpgradeRun.h"
 

@@ -1,8 +1,8 @@
 #include "ui/Switches.h"
 
-#include "platform/CommandLine.h"
-#include "platform/Path.h"
-#include "platform/Text.h"
+#include "system/CommandLine.h"
+#include "system/Path.h"
+#include "system/Text.h"
 #include "upgrade/InstallationLookup.h"
 
 #include <windows.h>

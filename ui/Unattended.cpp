@@ -1,6 +1,6 @@
 #include "ui/Unattended.h"
 
-#include "platform/Virtualization.h"
+#include "system/Virtualization.h"
 #include "ui/RecordedRun.h"
 #include "upgrade/ExitCodes.h"
 #include "upgrade/FormCheck.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The form list as the window holds it: its file list shows the forms, and a run
 // takes them from there as plain data.
-#include "platform/FileListBox.h"
+#include "window/FileListBox.h"
 #include "upgrade/FormList.h"
 
 // Lists the form files of the source folder in the window's list, once. A source

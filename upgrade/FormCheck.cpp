@@ -1,6 +1,6 @@
 #include "upgrade/FormCheck.h"
 
-#include "platform/FileCompare.h"
+#include "system/FileCompare.h"
 #include "upgrade/InstallationLookup.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "upgrade/FormList.h"
 
-#include "platform/Exceptions.h"
-#include "platform/FileSearch.h"
-#include "platform/Path.h"
+#include "system/Exceptions.h"
+#include "system/FileSearch.h"
+#include "system/Path.h"
 
 std::wstring SourceFolder(const std::wstring& exeDir)
 {

@@ -1,7 +1,7 @@
 #include "upgrade/InstallationLookup.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Text.h"
+#include "system/Exceptions.h"
+#include "system/Text.h"
 
 std::optional<std::wstring> LookupInstallation(TRegistry& registry)
 {

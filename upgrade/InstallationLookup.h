@@ -1,6 +1,6 @@
 #pragma once
 // Where the host application is installed, as its installer recorded it.
-#include "platform/Registry.h"
+#include "system/Registry.h"
 
 #include <optional>
 #include <string>

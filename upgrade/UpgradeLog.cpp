@@ -1,9 +1,9 @@
 #include "upgrade/UpgradeLog.h"
 
-#include "platform/Exceptions.h"
-#include "platform/SharedAppend.h"
-#include "platform/Text.h"
-#include "platform/Utf8.h"
+#include "system/Exceptions.h"
+#include "system/SharedAppend.h"
+#include "system/Text.h"
+#include "system/Utf8.h"
 #include "upgrade/InstallationLookup.h"
 
 #include <windows.h>

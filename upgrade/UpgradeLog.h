@@ -1,7 +1,7 @@
 #pragma once
 // The log an administrator asks for: one entry appended per run, in UTF-8, to a
 // file that other runs (other computers, on a share) may append to at once.
-#include "platform/Retry.h"
+#include "system/Retry.h"
 #include "upgrade/UpgradeRun.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "upgrade/UpgradeMessages.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Text.h"
+#include "system/Exceptions.h"
+#include "system/Text.h"
 #include "upgrade/InstallationLookup.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 // The upgrade run: every listed form copied into the host's "System" folder.
-#include "platform/SafeCopy.h"
+#include "system/SafeCopy.h"
 #include "upgrade/FormList.h"
 #include "upgrade/UpgradeMessages.h"
 

@@ -2,7 +2,7 @@
 // machine's own speed cancels out. Prints one line per figure:
 //   name <TAB> measured <TAB> baseline <TAB> ratio
 //   bench_driver.exe MINIMAL_PROGRAM PLAIN_WINDOW_PROGRAM [start-up]
-#include "platform/Handles.h"
+#include "system/Handles.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"

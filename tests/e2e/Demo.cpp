@@ -1,7 +1,7 @@
 // Shows the program at work on a machine with no display: starts it, clicks
 // "升级", answers "是", and prints every box's text, with screenshots on the way.
 //   demo_driver.exe PROGRAM
-#include "platform/Utf8.h"
+#include "system/Utf8.h"
 #include "tests/e2e/Driver.h"
 
 #include <cstdio>

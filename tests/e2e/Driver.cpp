@@ -1,7 +1,7 @@
 #include "tests/e2e/Driver.h"
 
-#include "platform/Handles.h"
-#include "platform/Path.h"
+#include "system/Handles.h"
+#include "system/Path.h"
 #include "upgrade/FormList.h"
 
 #include <commctrl.h>

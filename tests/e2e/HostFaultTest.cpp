@@ -2,7 +2,7 @@
 // the host installation and runs one of these with its folder in E2E_FAULT_HOST.
 // Every old form must stay byte for byte as it was, nothing else may be left
 // behind, and the run must end with the failure report.
-#include "platform/Path.h"
+#include "system/Path.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/TestRegistry.h"
 

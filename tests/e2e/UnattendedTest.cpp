@@ -1,8 +1,8 @@
 // Unattended upgrades of the real program: switches, exit codes and the log,
 // with no window and no box ever shown.
-#include "platform/Handles.h"
-#include "platform/Path.h"
-#include "platform/Utf8.h"
+#include "system/Handles.h"
+#include "system/Path.h"
+#include "system/Utf8.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/TestRegistry.h"
 

@@ -1,6 +1,6 @@
 // Upgrade runs of the real program, every message box read and answered.
-#include "platform/Handles.h"
-#include "platform/Utf8.h"
+#include "system/Handles.h"
+#include "system/Utf8.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/TestRegistry.h"
 

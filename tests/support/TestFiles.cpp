@@ -1,7 +1,7 @@
 #include "tests/support/TestFiles.h"
 
-#include "platform/Handles.h"
-#include "platform/Utf8.h"
+#include "system/Handles.h"
+#include "system/Utf8.h"
 
 #include <algorithm>
 #include <stdexcept>

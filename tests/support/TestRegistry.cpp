@@ -1,6 +1,6 @@
 #include "tests/support/TestRegistry.h"
 
-#include "platform/Handles.h"
+#include "system/Handles.h"
 
 #include <stdexcept>
 

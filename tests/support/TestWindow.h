@@ -1,8 +1,8 @@
 #pragma once
 // A hidden window holding a real form list and progress bar, as the main window has them.
-#include "platform/FileListBox.h"
-#include "platform/Handles.h"
-#include "platform/ProgressBar.h"
+#include "window/FileListBox.h"
+#include "system/Handles.h"
+#include "window/ProgressBar.h"
 
 class ListAndBar {
 public:

@@ -1,6 +1,6 @@
 // The form list on real folders.
-#include "platform/Exceptions.h"
-#include "platform/Path.h"
+#include "system/Exceptions.h"
+#include "system/Path.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestWindow.h"
 #include "ui/WindowFormList.h"

@@ -1,5 +1,5 @@
 // The installation lookup against the real registry.
-#include "platform/Exceptions.h"
+#include "system/Exceptions.h"
 #include "tests/support/TestRegistry.h"
 #include "upgrade/InstallationLookup.h"
 

@@ -1,7 +1,7 @@
 // The safe replace under interference: files held for a moment, long names, and
 // what a cut-off run leaves behind.
-#include "platform/Handles.h"
-#include "platform/SafeCopy.h"
+#include "system/Handles.h"
+#include "system/SafeCopy.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The command line: split as Windows splits it, then read as switches.
-#include "platform/CommandLine.h"
-#include "platform/Utf8.h"
+#include "system/CommandLine.h"
+#include "system/Utf8.h"
 #include "ui/Switches.h"
 
 #include <windows.h>

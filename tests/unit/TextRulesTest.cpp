@@ -1,7 +1,7 @@
 // The program's small text rules, each a table of cases.
-#include "platform/Application.h"
-#include "platform/Path.h"
-#include "platform/Wildcard.h"
+#include "window/Application.h"
+#include "system/Path.h"
+#include "system/Wildcard.h"
 #include "upgrade/FormList.h"
 
 #include <gtest/gtest.h>

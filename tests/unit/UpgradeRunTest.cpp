@@ -1,7 +1,7 @@
 // The upgrade run on real folders and the real registry, its message boxes
 // answered from a script.
-#include "platform/Exceptions.h"
-#include "platform/Handles.h"
+#include "system/Exceptions.h"
+#include "system/Handles.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
 #include "upgrade/FormList.h"

@@ -1,8 +1,0 @@
-#pragma once
-// A push button.
-#include "platform/Control.h"
-
-class TButton : public TControl {
-public:
-    void CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font) override;
-};

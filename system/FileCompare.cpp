@@ -1,0 +1,70 @@
+#include "system/FileCompare.h"
+
+#include "system/Handles.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr LONGLONG kChunkSize = kFileChunkSize;
+
+UniqueFile OpenForComparing(const std::wstring& path)
+{
+    return UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+FileComparison Unreadable(unsigned long error)
+{
+    return {Sameness::Unknown, error};
+}
+
+bool ReadWhole(HANDLE file, char* buffer, DWORD size)
+{
+    DWORD read = 0;
+    return ReadFile(file, buffer, size, &read, nullptr) && read == size;
+}
+
+} // namespace
+
+FileComparison CompareFiles(const std::wstring& source, const std::wstring& target, CopyObserver& observer)
+{
+    const UniqueFile sourceFile = OpenForComparing(source);
+    if (!sourceFile)
+        return Unreadable(GetLastError());
+    return CompareWithTarget(sourceFile.get(), target, observer);
+}
+
+FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, CopyObserver& observer)
+{
+    const UniqueFile targetFile = OpenForComparing(target);
+    if (!targetFile) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return {Sameness::Missing, 0};
+        return Unreadable(error);
+    }
+    LARGE_INTEGER sourceSize{}, targetSize{};
+    if (!GetFileSizeEx(sourceFile, &sourceSize) || !GetFileSizeEx(targetFile.get(), &targetSize))
+        return Unreadable(GetLastError());
+    if (sourceSize.QuadPart != targetSize.QuadPart)
+        return {Sameness::Different, 0};
+
+    const auto chunk = static_cast<std::size_t>(std::min(sourceSize.QuadPart, kChunkSize));
+    std::vector<char> sourceBytes(chunk), targetBytes(chunk);
+    for (LONGLONG left = sourceSize.QuadPart; left > 0;) {
+        const auto size = static_cast<DWORD>(std::min(left, kChunkSize));
+        if (!ReadWhole(sourceFile, sourceBytes.data(), size) ||
+            !ReadWhole(targetFile.get(), targetBytes.data(), size))
+            return Unreadable(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_HANDLE_EOF);
+        if (std::memcmp(sourceBytes.data(), targetBytes.data(), size) != 0)
+            return {Sameness::Different, 0};
+        left -= size;
+        observer.BetweenChunks();
+    }
+    return {Sameness::Same, 0};
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Whether a file already holds another file's bytes.
+#include "system/CopyObserver.h"
+
+#include <windows.h>
+
+#include <string>
+
+enum class Sameness {
+    Same,      // the target holds exactly the source's bytes
+    Different, // it differs in size or in some byte
+    Missing,   // there is no target (or no folder for it)
+    Unknown,   // one of the two could not be read; see error
+};
+
+struct FileComparison {
+    Sameness sameness = Sameness::Unknown;
+    unsigned long error = 0; // the system's error, when Unknown
+};
+
+// Compares the two files in chunks, the observer's moment between chunks, and
+// stops at the first chunk that differs. Both are read with sharing that lets
+// other programs go on reading, writing and deleting them; neither is changed.
+FileComparison CompareFiles(const std::wstring& source, const std::wstring& target, CopyObserver& observer);
+
+// The same with the source already open, read from where it stands (its start),
+// for a copy that compares before it writes.
+FileComparison CompareWithTarget(HANDLE source, const std::wstring& target, CopyObserver& observer);

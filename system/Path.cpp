@@ -1,0 +1,43 @@
+#include "system/Path.h"
+
+#include <windows.h>
+
+namespace {
+
+// Index just past the last backslash or colon; 0 when there is none.
+std::size_t FolderPartLength(const std::wstring& fileName)
+{
+    const std::size_t last = fileName.find_last_of(L"\\:");
+    return last == std::wstring::npos ? 0 : last + 1;
+}
+
+} // namespace
+
+std::wstring ExtractFileDir(const std::wstring& fileName)
+{
+    std::size_t length = FolderPartLength(fileName);
+    if (length > 1 && fileName[length - 1] == L'\\' && fileName[length - 2] != L':' && fileName[length - 2] != L'\\')
+        --length;
+    return fileName.substr(0, length);
+}
+
+std::wstring ExtractFileName(const std::wstring& fileName)
+{
+    return fileName.substr(FolderPartLength(fileName));
+}
+
+std::wstring IncludeTrailingSeparator(const std::wstring& folder)
+{
+    if (!folder.empty() && folder.back() == L'\\')
+        return folder;
+    return folder + L'\\';
+}
+
+std::wstring FullPathName(const std::wstring& path)
+{
+    std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+    if (full.empty())
+        return path;
+    full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    return full;
+}

@@ -1,0 +1,61 @@
+#include "system/Registry.h"
+
+#include "system/Exceptions.h"
+
+#include <array>
+
+void TRegistry::SetRootKey(HKEY rootKey)
+{
+    CloseKey();
+    rootKey_ = rootKey;
+}
+
+bool TRegistry::OpenKeyReadOnly(const std::wstring& key)
+{
+    CloseKey();
+    const std::array<REGSAM, 3> attempts{
+        KEY_READ,
+        STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS,
+        KEY_QUERY_VALUE,
+    };
+    for (const REGSAM access : attempts) {
+        HKEY opened = nullptr;
+        if (RegOpenKeyExW(rootKey_, key.c_str(), 0, access | view_, &opened) == ERROR_SUCCESS) {
+            currentKey_.reset(opened);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring TRegistry::ReadString(const std::wstring& name) const
+{
+    DWORD type = 0;
+    const auto requireString = [&] {
+        if (type != REG_SZ && type != REG_EXPAND_SZ)
+            throw ERegistryException(L"Invalid data type for '" + name + L"'");
+    };
+    DWORD byteCount = 0;
+    LSTATUS status = RegQueryValueExW(currentKey_.get(), name.c_str(), nullptr, &type, nullptr, &byteCount);
+    if (status != ERROR_SUCCESS)
+        return {};
+    requireString();
+
+    std::wstring text;
+    do {
+        // Room for every byte of the data, an odd last byte included, and a NUL after it.
+        text.assign(byteCount / sizeof(wchar_t) + 2, L'\0');
+        byteCount = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+        status = RegQueryValueExW(currentKey_.get(), name.c_str(), nullptr, &type,
+                                  reinterpret_cast<BYTE*>(text.data()), &byteCount);
+    } while (status == ERROR_MORE_DATA);
+    if (status != ERROR_SUCCESS)
+        return {};
+    requireString(); // the value may have changed between the two reads
+
+    text.resize(byteCount / sizeof(wchar_t));
+    const std::size_t firstNul = text.find(L'\0');
+    if (firstNul != std::wstring::npos)
+        text.resize(firstNul);
+    return text;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Read access to the system registry, one key at a time.
+#include "system/Handles.h"
+
+#include <string>
+
+class TRegistry {
+public:
+    // view: 0 for the process's own view, or KEY_WOW64_32KEY / KEY_WOW64_64KEY.
+    explicit TRegistry(REGSAM view = 0) : view_(view) {}
+
+    HKEY RootKey() const { return rootKey_; }
+    void SetRootKey(HKEY rootKey);
+
+    // Opens a key below the root for reading only: full read access first, then
+    // read-control with sub-key enumeration and value query, then value query alone.
+    bool OpenKeyReadOnly(const std::wstring& key);
+    void CloseKey() { currentKey_.reset(); }
+
+    // A string value of the open key, as stored: missing or empty data reads as
+    // empty text, the text ends at its first NUL, and environment references stay
+    // unexpanded. Any type other than a string raises ERegistryException.
+    std::wstring ReadString(const std::wstring& name) const;
+
+private:
+    REGSAM view_;
+    HKEY rootKey_ = HKEY_CURRENT_USER;
+    UniqueKey currentKey_;
+};

@@ -1,0 +1,51 @@
+#include "system/Retry.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned long kFirstPauseMs = 50, kLongestPauseMs = 400;
+
+} // namespace
+
+RetryBudget::RetryBudget(unsigned long perFileMs, unsigned long inAllMs) : perFileMs_(perFileMs), leftInAllMs_(inAllMs)
+{
+    StartFile();
+}
+
+void RetryBudget::StartFile()
+{
+    waitedForFileMs_ = 0;
+    nextPauseMs_ = kFirstPauseMs;
+}
+
+unsigned long RetryBudget::NextPause()
+{
+    const unsigned long pause =
+        std::min({nextPauseMs_, perFileMs_ - std::min(perFileMs_, waitedForFileMs_), leftInAllMs_});
+    waitedForFileMs_ += pause;
+    leftInAllMs_ -= pause;
+    nextPauseMs_ = std::min(nextPauseMs_ * 2, kLongestPauseMs);
+    return pause;
+}
+
+bool IsBriefHold(unsigned long error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+unsigned long WithRetries(const std::function<unsigned long()>& action, const PauseFor& pause, RetryBudget& budget,
+                          bool (*isBriefHold)(unsigned long))
+{
+    for (;;) {
+        const unsigned long error = action();
+        if (!isBriefHold(error))
+            return error;
+        const unsigned long milliseconds = budget.NextPause();
+        if (milliseconds == 0)
+            return error;
+        pause(milliseconds);
+    }
+}

@@ -1,0 +1,149 @@
+#include "system/SafeCopy.h"
+
+#include "system/FileCompare.h"
+#include "system/FileSearch.h"
+#include "system/Handles.h"
+#include "system/Path.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kChunkSize = kFileChunkSize;
+constexpr int kTemporaryNameAttempts = 100;
+
+// Temporary names are "~fu", the process id and a counter in hex, ".tmp": short
+// and of fixed length, so they fit wherever the target's own name fits.
+constexpr wchar_t kTemporaryPrefix[] = L"~fu";
+constexpr wchar_t kTemporarySuffix[] = L".tmp";
+constexpr std::size_t kTemporaryHexDigits = 12;
+
+std::wstring NextTemporaryName()
+{
+    static unsigned counter = 0;
+    wchar_t digits[kTemporaryHexDigits + 1]{};
+    wsprintfW(digits, L"%08lX%04X", GetCurrentProcessId(), counter++ & 0xFFFF);
+    return kTemporaryPrefix + std::wstring(digits) + kTemporarySuffix;
+}
+
+// Creates a new, empty temporary file beside the target; never opens an existing
+// one. It stays open until the copy ends, so no clean-up takes it meanwhile.
+UniqueFile CreateTemporaryBeside(const std::wstring& target, std::wstring& temporaryPath, DWORD& error)
+{
+    const std::wstring folder = ExtractFileDir(target);
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        temporaryPath = IncludeTrailingSeparator(folder) + NextTemporaryName();
+        UniqueFile file(CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file)
+            return file;
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    temporaryPath.clear();
+    return UniqueFile();
+}
+
+// Copies every byte, keeps the source's last-write time and flushes the copy to disk.
+DWORD WriteCopy(HANDLE source, HANDLE copy, CopyObserver& observer)
+{
+    std::vector<char> buffer(kChunkSize);
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(source, buffer.data(), kChunkSize, &read, nullptr))
+            return GetLastError();
+        if (read == 0)
+            break;
+        DWORD written = 0;
+        if (!WriteFile(copy, buffer.data(), read, &written, nullptr))
+            return GetLastError();
+        if (written != read)
+            return ERROR_WRITE_FAULT;
+        observer.BetweenChunks();
+    }
+    FILETIME lastWrite{};
+    if (GetFileTime(source, nullptr, nullptr, &lastWrite))
+        SetFileTime(copy, nullptr, nullptr, &lastWrite);
+    if (!FlushFileBuffers(copy))
+        return GetLastError();
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+unsigned long CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
+                             RetryBudget& budget, bool* leftAsItWas)
+{
+    budget.StartFile();
+    UniqueFile input;
+    DWORD error = WithRetries(
+        [&]() -> unsigned long {
+            input.reset(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+            return input ? ERROR_SUCCESS : GetLastError();
+        },
+        observer.Pauser(), budget);
+    if (error != ERROR_SUCCESS)
+        return error;
+    if (leftAsItWas) {
+        *leftAsItWas = CompareWithTarget(input.get(), target, observer).sameness == Sameness::Same;
+        if (*leftAsItWas)
+            return ERROR_SUCCESS;
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(input.get(), start, nullptr, FILE_BEGIN))
+            return GetLastError();
+    }
+
+    std::wstring temporaryPath;
+    UniqueFile copy = CreateTemporaryBeside(target, temporaryPath, error);
+    if (!copy)
+        return error;
+
+    error = WriteCopy(input.get(), copy.get(), observer);
+    if (error == ERROR_SUCCESS)
+        error = WithRetries(
+            [&]() -> unsigned long {
+                return MoveFileExW(temporaryPath.c_str(), target.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                           ? ERROR_SUCCESS
+                           : GetLastError();
+            },
+            observer.Pauser(), budget);
+    copy.reset();
+    if (error != ERROR_SUCCESS)
+        DeleteFileW(temporaryPath.c_str());
+    return error;
+}
+
+bool IsCopyTemporaryName(const std::wstring& name)
+{
+    const std::wstring prefix = kTemporaryPrefix, suffix = kTemporarySuffix;
+    if (name.size() != prefix.size() + kTemporaryHexDigits + suffix.size())
+        return false;
+    if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), static_cast<int>(prefix.size()),
+                       prefix.c_str(), -1) != CSTR_EQUAL ||
+        CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str() + name.size() - suffix.size(), -1,
+                       suffix.c_str(), -1) != CSTR_EQUAL)
+        return false;
+    const auto digits = name.substr(prefix.size(), kTemporaryHexDigits);
+    return std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return std::iswxdigit(c) != 0; });
+}
+
+int RemoveLeftoverTemporaries(const std::wstring& folder)
+{
+    int removed = 0;
+    for (const std::wstring& name : FindFiles(folder, std::wstring(kTemporaryPrefix) + L"*" + kTemporarySuffix)) {
+        if (!IsCopyTemporaryName(name))
+            continue;
+        // Opening it unshared succeeds only when no program holds it; it goes when closed.
+        UniqueFile leftover(CreateFileW((IncludeTrailingSeparator(folder) + name).c_str(), DELETE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        removed += leftover ? 1 : 0;
+    }
+    return removed;
+}

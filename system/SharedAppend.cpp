@@ -1,0 +1,86 @@
+#include "system/SharedAppend.h"
+
+#include "system/Handles.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr unsigned long kWaitMs = 5000;
+
+// The appenders of this program take turns by one byte locked far past any real
+// end of file: readers and other appenders are never blocked by it.
+constexpr DWORD kTurnOffsetHigh = 0x10000000;
+
+bool IsHeldByOther(unsigned long error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// Reading is asked for only because a lock needs it; appending alone moves each
+// write to the end of the file, wherever other appenders left it.
+UniqueFile OpenShared(const std::wstring& path, const PauseFor& pause, RetryBudget& budget, unsigned long& error)
+{
+    UniqueFile file;
+    error = WithRetries(
+        [&]() -> unsigned long {
+            file.reset(CreateFileW(path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+            return file ? ERROR_SUCCESS : GetLastError();
+        },
+        pause, budget, IsHeldByOther);
+    return file;
+}
+
+OVERLAPPED TurnRange()
+{
+    OVERLAPPED range{};
+    range.OffsetHigh = kTurnOffsetHigh;
+    return range;
+}
+
+bool Write(HANDLE file, const std::string& bytes)
+{
+    DWORD written = 0;
+    return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+} // namespace
+
+unsigned long OpenForAppending(const std::wstring& path, const PauseFor& pause)
+{
+    RetryBudget budget(kWaitMs, kWaitMs);
+    unsigned long error = ERROR_SUCCESS;
+    OpenShared(path, pause, budget, error);
+    return error;
+}
+
+unsigned long AppendShared(const std::wstring& path, const std::string& headerWhenEmpty, const std::string& bytes,
+                           const PauseFor& pause)
+{
+    RetryBudget budget(kWaitMs, kWaitMs);
+    unsigned long error = ERROR_SUCCESS;
+    UniqueFile file = OpenShared(path, pause, budget, error);
+    if (!file)
+        return error;
+    OVERLAPPED turn = TurnRange();
+    error = WithRetries(
+        [&]() -> unsigned long {
+            return LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &turn)
+                       ? ERROR_SUCCESS
+                       : GetLastError();
+        },
+        pause, budget, IsHeldByOther);
+    if (error != ERROR_SUCCESS)
+        return error;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size))
+        error = GetLastError();
+    else if (!Write(file.get(), size.QuadPart == 0 ? headerWhenEmpty + bytes : bytes))
+        error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+    turn = TurnRange();
+    UnlockFileEx(file.get(), 0, 1, 0, &turn);
+    return error;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Appending to a file that other processes read and append to at the same time,
+// such as one log on a share that many computers write.
+#include "system/Retry.h"
+
+#include <string>
+
+// Opens the file for appending as AppendShared does, creating it empty when
+// missing, and closes it again. Returns ERROR_SUCCESS or the system's error.
+unsigned long OpenForAppending(const std::wstring& path, const PauseFor& pause);
+
+// Appends the bytes in one write, so that entries of processes appending at once
+// never interleave; header goes in front when the file is empty, and only one of
+// several appenders starting at once finds it empty. Other processes may read and
+// append meanwhile; while one holds the file in a way that keeps us out, it is
+// tried again for a few seconds. Returns ERROR_SUCCESS or the system's error.
+unsigned long AppendShared(const std::wstring& path, const std::string& headerWhenEmpty, const std::string& bytes,
+                           const PauseFor& pause);

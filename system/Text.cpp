@@ -1,0 +1,13 @@
+#include "system/Text.h"
+
+std::wstring Concat(std::initializer_list<std::wstring_view> parts)
+{
+    std::size_t length = 0;
+    for (const std::wstring_view part : parts)
+        length += part.size();
+    std::wstring text;
+    text.reserve(length);
+    for (const std::wstring_view part : parts)
+        text += part;
+    return text;
+}

@@ -1,0 +1,63 @@
+#include "window/FileListBox.h"
+
+#include "system/Exceptions.h"
+#include "system/FileSearch.h"
+#include "system/Path.h"
+
+int TFileListBox::TItems::Count() const
+{
+    return static_cast<int>(SendMessageW(list_, LB_GETCOUNT, 0, 0));
+}
+
+std::wstring TFileListBox::TItems::operator[](int index) const
+{
+    const LRESULT length = SendMessageW(list_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR)
+        throw Exception(L"列表索引越界 (" + std::to_wstring(index) + L")");
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        SendMessageW(list_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+void TFileListBox::CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font)
+{
+    DWORD style = WS_VSCROLL | WS_HSCROLL | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_DISABLENOSCROLL;
+    if (layout.sorted)
+        style |= LBS_SORT;
+    CreateChild(parent, L"LISTBOX", L"", style, WS_EX_CLIENTEDGE, layout, scale, font);
+    if (layout.itemHeight > 0)
+        Send(LB_SETITEMHEIGHT, 0, scale(layout.itemHeight));
+    if (!layout.mask.empty())
+        mask_ = layout.mask;
+}
+
+void TFileListBox::ApplyFilePath(const std::wstring& folder)
+{
+    Send(LB_RESETCONTENT);
+    directory_.clear();
+    directory_ = EnterFolder(folder);
+    Send(WM_SETREDRAW, FALSE);
+    for (const std::wstring& name : FindFiles(directory_, mask_))
+        Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    Send(WM_SETREDRAW, TRUE);
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+int TFileListBox::ItemIndex() const
+{
+    return static_cast<int>(Send(LB_GETCURSEL));
+}
+
+void TFileListBox::SetItemIndex(int index)
+{
+    Send(LB_SETCURSEL, static_cast<WPARAM>(index));
+}
+
+std::wstring TFileListBox::FileName() const
+{
+    const int index = ItemIndex();
+    if (index < 0)
+        return {};
+    return IncludeTrailingSeparator(directory_) + Items()[index];
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A list box that lists the files of one folder matching a mask.
+#include "window/Control.h"
+
+#include <string>
+
+class TFileListBox : public TControl {
+public:
+    // The list's entries: file names without their folder.
+    class TItems {
+    public:
+        explicit TItems(HWND list) : list_(list) {}
+        int Count() const;
+        std::wstring operator[](int index) const;
+
+    private:
+        HWND list_;
+    };
+
+    void CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font) override;
+
+    const std::wstring& Mask() const { return mask_; }
+    void SetMask(std::wstring mask) { mask_ = std::move(mask); }
+
+    // Enters the folder, makes it the process's current folder and lists its
+    // files that match the mask, hidden and system files left out. A folder that
+    // cannot be entered raises EInOutError naming it and leaves the list empty.
+    void ApplyFilePath(const std::wstring& folder);
+
+    // The listed folder as the system gives it after entering it.
+    const std::wstring& Directory() const { return directory_; }
+    TItems Items() const { return TItems(Handle()); }
+    // The selected entry, or -1 when none is.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    // The full path of the selected entry, or empty text when none is selected.
+    std::wstring FileName() const;
+
+private:
+    std::wstring mask_ = L"*.*";
+    std::wstring directory_;
+};

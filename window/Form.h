@@ -1,0 +1,73 @@
+#pragma once
+// A top-level window built from a layout table. The derived form binds its
+// control fields to the layout's entries by id and sets its handlers itself, so
+// the compiler checks every binding.
+#include "system/Handles.h"
+#include "window/Layout.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TControl;
+
+class TForm {
+public:
+    explicit TForm(const FormLayout& layout) : layout_(layout) {}
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+    virtual ~TForm();
+
+    // Builds the window, hidden, and its bound controls, then runs OnCreate.
+    void Load();
+    // Shows the window centred on the desktop, focus on the first tab stop.
+    void Show();
+    HWND Handle() const { return window_.get(); }
+
+    // Runs a handler. A failure it raises goes to OnFailure, and the form goes on.
+    // While one handler runs, a click that would start another is ignored.
+    void HandleEvent(const std::function<void()>& handler) noexcept;
+
+    // While busy the controls that take input (the tab stops) are disabled, the
+    // window cannot be closed and a log-off or shutdown is refused, with the
+    // reason given (shown by Windows Vista and later); messages are still
+    // handled, so the window keeps painting and answering.
+    void SetBusy(bool busy, const std::wstring& reason = L"");
+    bool Busy() const { return busy_; }
+    // Handles the messages waiting for the form's thread, for a long task run on it.
+    void ProcessMessages() const;
+    // Waits the given time, handling messages meanwhile.
+    void ProcessMessagesFor(unsigned long milliseconds) const;
+
+    // Set by the derived form: runs once the window and its controls exist.
+    std::function<void()> OnCreate;
+    // Set by whoever owns the form: shows a failure that a handler raised.
+    std::function<void(const std::wstring& message)> OnFailure;
+    // Set by whoever owns the form: the window has been destroyed.
+    std::function<void()> OnDestroy;
+
+protected:
+    // Binds a field to the layout entry with this id; the entry's control is
+    // created into the field when the form loads.
+    void Bind(TControl& field, int id);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateWindowFromLayout(const LayoutScale& scale);
+    void CreateControls(const LayoutScale& scale);
+    TControl* BoundField(int id) const;
+    TControl* ControlOf(HWND child) const;
+    // The focus stays with the window's activation, as in a dialog: the control
+    // that had it when the window lost it (to a box, another window) gets it back.
+    void KeepFocus();
+    void RestoreFocus();
+
+    const FormLayout& layout_;
+    UniqueGdiObject font_;
+    UniqueWindow window_;
+    std::vector<std::pair<int, TControl*>> fields_;
+    bool inEvent_ = false;
+    bool busy_ = false;
+    HWND savedFocus_ = nullptr;
+};

@@ -1,0 +1,42 @@
+#include "window/ProgressBar.h"
+
+#include "system/Exceptions.h"
+
+#include <commctrl.h>
+
+void TProgressBar::CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font)
+{
+    // comctl32 5.8, on every Windows from XP, registers the class once asked to.
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS};
+    if (!InitCommonControlsEx(&classes))
+        throw Exception(L"无法加载系统的进度条控件");
+    CreateChild(parent, PROGRESS_CLASSW, L"", layout.smooth ? PBS_SMOOTH : 0, 0, layout, scale, font);
+    Send(PBM_SETRANGE32, static_cast<WPARAM>(layout.min), layout.max);
+    Send(PBM_SETSTEP, static_cast<WPARAM>(layout.step));
+    Send(PBM_SETPOS, static_cast<WPARAM>(layout.position));
+}
+
+int TProgressBar::Min() const
+{
+    return static_cast<int>(Send(PBM_GETRANGE, TRUE));
+}
+
+int TProgressBar::Max() const
+{
+    return static_cast<int>(Send(PBM_GETRANGE, FALSE));
+}
+
+void TProgressBar::SetMax(int max) const
+{
+    Send(PBM_SETRANGE32, static_cast<WPARAM>(Min()), max);
+}
+
+int TProgressBar::Position() const
+{
+    return static_cast<int>(Send(PBM_GETPOS));
+}
+
+void TProgressBar::SetPosition(int position) const
+{
+    Send(PBM_SETPOS, static_cast<WPARAM>(position));
+}
