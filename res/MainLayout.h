@@ -1,7 +1,7 @@
 #pragma once
 // The main window's layout: the window's properties and each control's, in tab order.
-#include "window/Layout.h"
 #include "upgrade/FormList.h"
+#include "window/Layout.h"
 
 #include <array>
 

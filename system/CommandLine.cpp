@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 namespace {
 
 bool IsBlank(wchar_t c)
@@ -85,16 +87,28 @@ std::vector<std::wstring> CommandLineArguments(const std::wstring& commandLine)
 
 std::vector<std::wstring> CommandLineWords(const std::wstring& commandLine)
 {
+    // A word that starts inside a pair of quotes belongs to a quoted value. A
+    // last quote without a partner opens nothing.
+    const std::size_t start = ProgramNameEnd(commandLine);
+    const auto quoteCount = std::count(commandLine.begin() + static_cast<std::ptrdiff_t>(start), commandLine.end(), L'"');
+    const auto pairedQuotes = quoteCount - quoteCount % 2;
+    std::ptrdiff_t quotesSeen = 0;
+    bool inQuotes = false, wordInQuotes = false;
+
     std::vector<std::wstring> words;
     std::wstring word;
-    for (std::size_t i = ProgramNameEnd(commandLine); i <= commandLine.size(); ++i) {
+    for (std::size_t i = start; i <= commandLine.size(); ++i) {
         if (i == commandLine.size() || IsBlank(commandLine[i])) {
-            if (!word.empty())
-                words.push_back(std::move(word));
+            if (!word.empty() && !wordInQuotes)
+                words.push_back(word);
             word.clear();
-        } else {
-            word += commandLine[i];
+            continue;
         }
+        if (word.empty())
+            wordInQuotes = inQuotes;
+        if (commandLine[i] == L'"' && quotesSeen++ < pairedQuotes)
+            inQuotes = !inQuotes;
+        word += commandLine[i];
     }
     return words;
 }

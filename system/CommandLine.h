@@ -11,5 +11,7 @@
 std::vector<std::wstring> CommandLineArguments(const std::wstring& commandLine);
 
 // The words of a command line after the program's name, split at spaces and tabs
-// only, quotes and all: what a person sees standing alone on the line.
+// only, quotes and all: what a person sees standing alone on the line. A word
+// that starts inside a pair of quotes is part of a quoted value, not a word of
+// its own, and is left out.
 std::vector<std::wstring> CommandLineWords(const std::wstring& commandLine);

@@ -1,4 +1,5 @@
 #include "system/Exceptions.h"
+#include "system/Text.h"
 
 #include <windows.h>
 
@@ -44,7 +45,7 @@ std::wstring SystemErrorText(unsigned long errorCode)
     if (text.empty())
         text = FormatSystemMessage(errorCode, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT));
     if (text.empty())
-        text = L"系统错误 " + std::to_wstring(errorCode);
+        text = L"系统错误 " + DecimalText(static_cast<long>(errorCode));
     return text;
 }
 

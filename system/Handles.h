@@ -2,6 +2,8 @@
 // Owning wrappers for the Win32 handles the program holds.
 #include <windows.h>
 
+#include <wincrypt.h>
+
 #include <utility>
 
 // Traits: a Handle type, an Empty() value and a Close(handle) function.
@@ -64,6 +66,16 @@ struct GdiObject {
     static Handle Empty() { return nullptr; }
     static void Close(Handle h) { DeleteObject(h); }
 };
+struct CryptProvider {
+    using Handle = HCRYPTPROV;
+    static Handle Empty() { return 0; }
+    static void Close(Handle h) { CryptReleaseContext(h, 0); }
+};
+struct CryptHash {
+    using Handle = HCRYPTHASH;
+    static Handle Empty() { return 0; }
+    static void Close(Handle h) { CryptDestroyHash(h); }
+};
 struct Window {
     using Handle = HWND;
     static Handle Empty() { return nullptr; }
@@ -77,3 +89,5 @@ using UniqueFind = UniqueHandle<handle_traits::Find>;
 using UniqueKey = UniqueHandle<handle_traits::Key>;
 using UniqueGdiObject = UniqueHandle<handle_traits::GdiObject>;
 using UniqueWindow = UniqueHandle<handle_traits::Window>;
+using UniqueCryptProvider = UniqueHandle<handle_traits::CryptProvider>;
+using UniqueCryptHash = UniqueHandle<handle_traits::CryptHash>;

@@ -15,3 +15,10 @@ std::wstring IncludeTrailingSeparator(const std::wstring& folder);
 // The path made absolute as the system does for any program's argument: a
 // relative path is read against the current folder.
 std::wstring FullPathName(const std::wstring& path);
+
+// The text with its environment references (%ProgramFiles% and the like)
+// expanded as the system expands them; a reference to no variable stays as written.
+std::wstring ExpandEnvironmentText(const std::wstring& text);
+
+// Whether the path names an existing folder.
+bool IsFolder(const std::wstring& path);

@@ -1,6 +1,7 @@
 #include "system/Registry.h"
 
 #include "system/Exceptions.h"
+#include "system/Path.h"
 
 #include <array>
 
@@ -31,6 +32,18 @@ bool TRegistry::OpenKeyReadOnly(const std::wstring& key)
 std::wstring TRegistry::ReadString(const std::wstring& name) const
 {
     DWORD type = 0;
+    return ReadStringValue(name, type);
+}
+
+std::wstring TRegistry::ReadExpandedString(const std::wstring& name) const
+{
+    DWORD type = 0;
+    const std::wstring text = ReadStringValue(name, type);
+    return type == REG_EXPAND_SZ ? ExpandEnvironmentText(text) : text;
+}
+
+std::wstring TRegistry::ReadStringValue(const std::wstring& name, DWORD& type) const
+{
     const auto requireString = [&] {
         if (type != REG_SZ && type != REG_EXPAND_SZ)
             throw ERegistryException(L"Invalid data type for '" + name + L"'");
@@ -58,4 +71,36 @@ std::wstring TRegistry::ReadString(const std::wstring& name) const
     if (firstNul != std::wstring::npos)
         text.resize(firstNul);
     return text;
+}
+
+unsigned long TRegistry::OpenKeyForWriting(const std::wstring& key, bool canCreate)
+{
+    CloseKey();
+    HKEY opened = nullptr;
+    const REGSAM access = KEY_QUERY_VALUE | KEY_SET_VALUE | view_;
+    const LSTATUS status = canCreate ? RegCreateKeyExW(rootKey_, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                                       access, nullptr, &opened, nullptr)
+                                     : RegOpenKeyExW(rootKey_, key.c_str(), 0, access, &opened);
+    if (status == ERROR_SUCCESS)
+        currentKey_.reset(opened);
+    return static_cast<unsigned long>(status);
+}
+
+unsigned long TRegistry::WriteString(const std::wstring& name, const std::wstring& value) const
+{
+    return static_cast<unsigned long>(RegSetValueExW(currentKey_.get(), name.c_str(), 0, REG_SZ,
+                                                     reinterpret_cast<const BYTE*>(value.c_str()),
+                                                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))));
+}
+
+unsigned long TRegistry::WriteInteger(const std::wstring& name, unsigned long value) const
+{
+    const DWORD data = value;
+    return static_cast<unsigned long>(
+        RegSetValueExW(currentKey_.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data));
+}
+
+unsigned long TRegistry::DeleteValue(const std::wstring& name) const
+{
+    return static_cast<unsigned long>(RegDeleteValueW(currentKey_.get(), name.c_str()));
 }

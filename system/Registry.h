@@ -21,8 +21,21 @@ public:
     // empty text, the text ends at its first NUL, and environment references stay
     // unexpanded. Any type other than a string raises ERegistryException.
     std::wstring ReadString(const std::wstring& name) const;
+    // The same, with the environment references of an expandable string
+    // (REG_EXPAND_SZ) expanded, as the system reads such a value.
+    std::wstring ReadExpandedString(const std::wstring& name) const;
+
+    // Opens a key below the root for writing, creating it when asked and
+    // missing. The write operations return ERROR_SUCCESS or the system's error.
+    unsigned long OpenKeyForWriting(const std::wstring& key, bool canCreate);
+    unsigned long WriteString(const std::wstring& name, const std::wstring& value) const;
+    unsigned long WriteInteger(const std::wstring& name, unsigned long value) const;
+    // ERROR_FILE_NOT_FOUND when there is no such value.
+    unsigned long DeleteValue(const std::wstring& name) const;
 
 private:
+    std::wstring ReadStringValue(const std::wstring& name, DWORD& type) const;
+
     REGSAM view_;
     HKEY rootKey_ = HKEY_CURRENT_USER;
     UniqueKey currentKey_;

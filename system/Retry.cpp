@@ -1,5 +1,7 @@
 #include "system/Retry.h"
 
+#include "system/Handles.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -34,6 +36,17 @@ unsigned long RetryBudget::NextPause()
 bool IsBriefHold(unsigned long error)
 {
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+bool IsHeldByAnotherProgram(unsigned long error, const std::wstring& path)
+{
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return true;
+    if (error != ERROR_ACCESS_DENIED)
+        return false;
+    const UniqueFile probe(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 unsigned long WithRetries(const std::function<unsigned long()>& action, const PauseFor& pause, RetryBudget& budget,

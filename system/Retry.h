@@ -2,6 +2,7 @@
 // Trying again while another program holds a file for a moment (a virus scanner,
 // an indexer, another copy of this program), in short pauses that grow.
 #include <functional>
+#include <string>
 
 // Waits the given time; a window's caller keeps answering meanwhile.
 using PauseFor = std::function<void(unsigned long milliseconds)>;
@@ -22,6 +23,13 @@ private:
 
 // Whether an error can come from another program holding a file for a moment.
 bool IsBriefHold(unsigned long error);
+
+// Whether a file failed with this error because another program has it open:
+// a sharing or lock violation, or "access denied" for a file that cannot be
+// opened for deletion even with all sharing allowed (Windows refuses a replace
+// over a file that another program holds that way). Another "access denied",
+// like a write-protected file or folder, is not.
+bool IsHeldByAnotherProgram(unsigned long error, const std::wstring& path);
 
 // Runs the action, which returns a Win32 error code, again while its error is a
 // brief hold and the budget allows; returns the last error.

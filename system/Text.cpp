@@ -1,5 +1,7 @@
 #include "system/Text.h"
 
+#include <windows.h>
+
 std::wstring Concat(std::initializer_list<std::wstring_view> parts)
 {
     std::size_t length = 0;
@@ -10,4 +12,11 @@ std::wstring Concat(std::initializer_list<std::wstring_view> parts)
     for (const std::wstring_view part : parts)
         text += part;
     return text;
+}
+
+std::wstring DecimalText(long value)
+{
+    wchar_t digits[16]{};
+    wsprintfW(digits, L"%ld", value);
+    return digits;
 }

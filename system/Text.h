@@ -7,3 +7,8 @@
 // The parts joined into one text, in one allocation: far less code at each use
 // than a chain of + that makes a new string at every step.
 std::wstring Concat(std::initializer_list<std::wstring_view> parts);
+
+// A whole number in decimal digits, written by the system's own formatter
+// (wsprintf): the C runtime's, which std::to_wstring brings in, adds more code
+// than the rest of the program's texts together.
+std::wstring DecimalText(long value);

@@ -1,12 +1,12 @@
 #include "ui/Main.h"
 
-#include "window/Canvas.h"
-#include "window/MessageLoop.h"
 #include "res/MainLayout.h"
 #include "ui/RecordedRun.h"
 #include "ui/WindowFormList.h"
 #include "upgrade/ExitCodes.h"
 #include "upgrade/UpgradeLog.h"
+#include "window/Canvas.h"
+#include "window/MessageLoop.h"
 
 std::unique_ptr<TMainForm> MainForm;
 std::wstring ExeDir;
@@ -34,6 +34,8 @@ public:
         form_.ProcessMessages();
     }
     void BetweenChunks() override { form_.ProcessMessages(); }
+    // The run is recorded and logged: Windows may end the session while a box waits.
+    void Finished() { form_.AllowShutdown(); }
     void Pause(unsigned long milliseconds) override { form_.ProcessMessagesFor(milliseconds); }
 
 private:
@@ -72,14 +74,17 @@ void TMainForm::Button1Click()
         return RunUpgrade(forms, request, progress, showMessage);
     };
     // Said, not kept quiet: whoever asked for the log relies on it.
-    const auto logNotWritten = [this](const std::wstring& logFile, unsigned long error) {
-        const std::wstring text = LogNotWrittenText(logFile, error) + L"\n\n这次升级没有记入日志。";
-        MessageBoxW(Handle(), text.c_str(), kProgramMessageTitle, MB_OK | MB_ICONWARNING);
+    const auto logNotWritten = [&](const std::wstring& logFile, unsigned long error) {
+        progress.Finished();
+        showMessage(LogNotWrittenText(logFile, error) + L"\n\n这次升级没有记入日志。", MB_OK | MB_ICONWARNING);
     };
     try {
-        if (const auto exitCode = RecordedRun(FormsOf(FileListBox1, ExeDir), switches_, run, progress.Pauser(),
-                                              logNotWritten))
-            exitCode_ = *exitCode;
+        const FormList forms = FormsOf(FileListBox1, ExeDir);
+        const RecordedOutcome outcome = RecordedRun(forms, switches_, run, progress.Pauser(), logNotWritten);
+        if (outcome.exitCode)
+            exitCode_ = *outcome.exitCode;
+        progress.Finished();
+        ShowClosingMessage(forms, outcome.report, showMessage);
     } catch (...) {
         exitCode_ = CurrentFailureExitCode();
         throw;

@@ -1,11 +1,11 @@
 #pragma once
 // The main window: the form list, the notice, the upgrade button and the bar.
+#include "ui/Switches.h"
 #include "window/Button.h"
 #include "window/FileListBox.h"
 #include "window/Form.h"
 #include "window/Memo.h"
 #include "window/ProgressBar.h"
-#include "ui/Switches.h"
 
 #include <memory>
 #include <string>

@@ -1,11 +1,13 @@
 // The program's entry point.
-#include "window/Application.h"
 #include "system/Exceptions.h"
 #include "system/Path.h"
+#include "system/Virtualization.h"
+#include "system/WindowStation.h"
 #include "ui/Main.h"
 #include "ui/Unattended.h"
 #include "upgrade/ExitCodes.h"
 #include "upgrade/UpgradeLog.h"
+#include "window/Application.h"
 
 #include <windows.h>
 
@@ -13,8 +15,10 @@ namespace {
 
 int ShowUsage(const std::wstring& error)
 {
-    MessageBoxW(nullptr, UsageText(error).c_str(), kProgramMessageTitle,
-                MB_OK | (error.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
+    // The help also says which program and which forms these are, for an
+    // administrator who sets up a detection rule.
+    const std::wstring text = error.empty() ? UsageText() + L"\n\n" + AboutText(ExeDir) : UsageText(error);
+    MessageBoxW(nullptr, text.c_str(), kProgramMessageTitle, MB_OK | (error.empty() ? MB_ICONINFORMATION : MB_ICONWARNING));
     return error.empty() ? kExitInstalled : kExitBadCommandLine;
 }
 
@@ -32,8 +36,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
     ExeDir = ExtractFileDir(Application.ExeName());
     ParsedSwitches parsed = ReadCommandLine(GetCommandLineW());
-    const Switches& switches = parsed.switches;
+    Switches& switches = parsed.switches;
+    // Shown where nobody can see it, a window or box would wait for ever.
+    if (!SomeoneCanSeeWindows())
+        switches.silent = switches.nobodyCanSee = true;
     const bool showsNothing = switches.silent || switches.check;
+    // Before anything is opened, the log first: nobody benefits from a per-user
+    // copy of the host's folder or the log here, and an administrator needs to
+    // know when a write is not allowed.
+    if (showsNothing)
+        TurnOffVirtualization();
     if (parsed.error.empty() && switches.help)
         return showsNothing ? kExitInstalled : ShowUsage(L"");
     if (parsed.error.empty() && switches.logFile)

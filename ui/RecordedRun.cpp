@@ -1,8 +1,10 @@
 #include "ui/RecordedRun.h"
 
-#include "system/Exceptions.h"
 #include "res/Version.h"
+#include "system/Account.h"
+#include "system/Exceptions.h"
 #include "upgrade/ExitCodes.h"
+#include "upgrade/InstallRecord.h"
 #include "upgrade/UpgradeLog.h"
 
 #include <windows.h>
@@ -19,11 +21,14 @@ void Log(const Switches& switches, const LogEntry& entry, const PauseFor& pause,
 
 } // namespace
 
-std::optional<int> RecordedRun(const FormList& forms, const Switches& switches, const Run& run, const PauseFor& pause,
-                               const LogNotWritten& logNotWritten)
+RecordedOutcome RecordedRun(const FormList& forms, const Switches& switches, const Run& run, const PauseFor& pause,
+                            const LogNotWritten& logNotWritten)
 {
     LogEntry entry;
     entry.programVersion = L"" PROGRAM_VERSION_TEXT;
+    entry.computer = ComputerName();
+    entry.account = AccountName();
+    entry.nobodyCouldSee = switches.nobodyCanSee;
     entry.sourceFolder = forms.folder;
     entry.sourceError = forms.readError;
     entry.folderGiven = switches.installationFolder.has_value();
@@ -38,8 +43,9 @@ std::optional<int> RecordedRun(const FormList& forms, const Switches& switches, 
     }
     if (entry.report->outcome != UpgradeOutcome::Declined)
         entry.exitCode = ExitCodeOf(entry.report->outcome);
+    entry.record = RecordRun(forms, *entry.report, entry.programVersion);
     Log(switches, entry, pause, logNotWritten);
-    return entry.exitCode;
+    return {std::move(*entry.report), entry.exitCode};
 }
 
 int CurrentFailureExitCode() noexcept

@@ -15,10 +15,17 @@ using Run = std::function<UpgradeReport(const FormList& forms, const UpgradeRequ
 // Told the system's error when the log entry could not be written.
 using LogNotWritten = std::function<void(const std::wstring& logFile, unsigned long error)>;
 
-// Runs it and logs it. Returns the exit code the run stands for, or nullopt
-// when it was declined. A failure is logged, then raised again.
-std::optional<int> RecordedRun(const FormList& forms, const Switches& switches, const Run& run, const PauseFor& pause,
-                               const LogNotWritten& logNotWritten);
+// How a recorded run ended: its report, and the exit code it stands for, or
+// nullopt when it was declined.
+struct RecordedOutcome {
+    UpgradeReport report;
+    std::optional<int> exitCode;
+};
+
+// Runs it, then records the installed forms in the registry and logs it, in that
+// order, before anything is shown of its end. A failure is logged, then raised again.
+RecordedOutcome RecordedRun(const FormList& forms, const Switches& switches, const Run& run, const PauseFor& pause,
+                            const LogNotWritten& logNotWritten);
 
 // The exit code of a failure being handled; call it only inside a catch block.
 int CurrentFailureExitCode() noexcept;

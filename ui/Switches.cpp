@@ -1,8 +1,11 @@
 #include "ui/Switches.h"
 
+#include "res/Version.h"
 #include "system/CommandLine.h"
+#include "system/Exceptions.h"
 #include "system/Path.h"
 #include "system/Text.h"
+#include "upgrade/FormSet.h"
 #include "upgrade/InstallationLookup.h"
 
 #include <windows.h>
@@ -17,9 +20,16 @@ bool SameCaseless(const std::wstring& a, const wchar_t* b)
            CSTR_EQUAL;
 }
 
+// /S, and the other installers' spellings of it that administrators type.
 bool IsSilentSwitch(const std::wstring& word)
 {
-    return SameCaseless(word, L"/S") || SameCaseless(word, L"-S");
+    if (word.size() < 2 || (word[0] != L'/' && word[0] != L'-'))
+        return false;
+    const std::wstring name = word.substr(1);
+    for (const wchar_t* spelling : {L"S", L"SILENT", L"VERYSILENT", L"QUIET", L"Q", L"QN"})
+        if (SameCaseless(name, spelling))
+            return true;
+    return false;
 }
 
 // Sets a switch's value once; a second time is an error.
@@ -43,6 +53,16 @@ void MakeFull(std::optional<std::wstring>& path)
 {
     if (path && !path->empty())
         path = FullPathName(*path);
+}
+
+// A folder given as "C:\Host\" is the folder C:\Host: its texts and paths then
+// show one backslash before "System", not two.
+void DropTrailingSeparators(std::optional<std::wstring>& folder)
+{
+    if (!folder)
+        return;
+    while (folder->size() > 1 && folder->back() == L'\\' && (*folder)[folder->size() - 2] != L'\\')
+        folder->pop_back();
 }
 
 } // namespace
@@ -91,6 +111,7 @@ ParsedSwitches ReadCommandLine(const std::wstring& commandLine)
     // Before anything changes the current folder.
     MakeFull(parsed.switches.logFile);
     MakeFull(parsed.switches.installationFolder);
+    DropTrailingSeparators(parsed.switches.installationFolder);
     return parsed;
 }
 
@@ -100,7 +121,8 @@ std::wstring UsageText(const std::wstring& error)
     return Concat({error, error.empty() ? L"" : L"\n\n",
                    L"用法：Project1.exe [/S] [/CHECK] [/LOG=日志文件] [/DIR=安装文件夹]\n"
                    L"\n"
-                   L"/S\t静默升级：不显示窗口和任何提示，直接安装全部表格后退出。\n"
+                   L"/S\t静默升级：不显示窗口和任何提示，直接安装全部表格后退出。"
+                   L"/SILENT、/VERYSILENT、/QUIET、/Q、/QN 同 /S；无人能看到窗口时（服务、会话 0）也按 /S 运行。\n"
                    L"/CHECK\t只检查表格是否已是最新，不写入任何文件，不显示窗口。\n"
                    L"/LOG=文件\t把升级经过追加写入该日志文件（UTF-8）。\n"
                    L"/DIR=文件夹\t使用该安装文件夹，不读取注册表；表格安装到其中的 System 文件夹。\n"
@@ -117,5 +139,20 @@ std::wstring UsageText(const std::wstring& error)
                    L"4\t没有找到表格文件\n"
                    L"5\t窗口关闭前没有完成任何一次升级\n"
                    L"6\t命令行有误\n"
-                   L"7\t检查：有表格需要升级"});
+                   L"7\t检查：有表格需要升级\n"
+                   L"1618\t未能安装的表格都正被其他程序使用，请稍后重试"});
+}
+
+std::wstring AboutText(const std::wstring& exeDir)
+{
+    const FormList forms = ReadFormList(exeDir);
+    std::wstring formSet;
+    if (forms.names.empty()) {
+        formSet = Concat({L"没有找到表格文件：", forms.folder});
+    } else {
+        const FormSetId id = FormSetIdOf(forms);
+        formSet = id.id.empty() ? Concat({L"无法读取表格 ", id.unreadableForm, L"：", SystemErrorText(id.error)})
+                                : Concat({id.id, L"（", DecimalText(static_cast<long>(forms.names.size())), L" 个表格）"});
+    }
+    return Concat({L"版本：", L"" PROGRAM_VERSION_TEXT, L"\n表格集：", formSet});
 }

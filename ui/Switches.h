@@ -10,6 +10,9 @@ struct Switches {
     bool help = false;                              // /? or /H
     std::optional<std::wstring> logFile;            // /LOG=<file>
     std::optional<std::wstring> installationFolder; // /DIR=<folder>
+    // Not a switch: no person can see a window here (a service, SYSTEM in
+    // session 0), so the program runs as with /S.
+    bool nobodyCanSee = false;
 };
 
 struct ParsedSwitches {
@@ -30,3 +33,7 @@ ParsedSwitches ReadCommandLine(const std::wstring& commandLine);
 
 // The help: every switch and exit code, in Chinese; an error, when given, first.
 std::wstring UsageText(const std::wstring& error = L"");
+
+// The program's version and the id of the forms beside it, as a detection rule
+// compares it with the installed record.
+std::wstring AboutText(const std::wstring& exeDir);

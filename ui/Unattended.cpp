@@ -1,6 +1,5 @@
 #include "ui/Unattended.h"
 
-#include "system/Virtualization.h"
 #include "ui/RecordedRun.h"
 #include "upgrade/ExitCodes.h"
 #include "upgrade/FormCheck.h"
@@ -23,16 +22,13 @@ using RunWithProgress =
 int RunWithoutWindow(const Switches& switches, const std::wstring& exeDir, const RunWithProgress& runWithProgress)
 {
     try {
-        // Nobody benefits from a per-user copy of the host's folder here, and an
-        // administrator needs to know when a write is not allowed.
-        TurnOffVirtualization();
         UpgradeProgress noWindow;
         const auto run = [&](const FormList& forms, const UpgradeRequest& request) {
             return runWithProgress(forms, request, noWindow);
         };
         const auto nothingToShow = [](const std::wstring&, unsigned long) {};
         return RecordedRun(ReadFormList(exeDir), switches, run, noWindow.Pauser(), nothingToShow)
-            .value_or(kExitNoRunFinished);
+            .exitCode.value_or(kExitNoRunFinished);
     } catch (...) {
         return CurrentFailureExitCode();
     }

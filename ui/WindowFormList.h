@@ -1,8 +1,8 @@
 #pragma once
 // The form list as the window holds it: its file list shows the forms, and a run
 // takes them from there as plain data.
-#include "window/FileListBox.h"
 #include "upgrade/FormList.h"
+#include "window/FileListBox.h"
 
 // Lists the form files of the source folder in the window's list, once. A source
 // folder that cannot be entered raises EInOutError and leaves the list empty.

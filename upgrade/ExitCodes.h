@@ -11,6 +11,9 @@ enum ExitCode : int {
     kExitNoRunFinished = 5,     // the window was closed before any run finished
     kExitBadCommandLine = 6,    // a bad command line
     kExitNeedsUpgrade = 7,      // a check found some form missing or different
+    // Windows Installer's "another installation is in progress": the code that
+    // deployment tools retry by default. Only forms held by another program failed.
+    kExitRetryLater = 1618,
 };
 
 // The code a finished run stands for; a declined run finished nothing.
@@ -23,6 +26,7 @@ inline ExitCode ExitCodeOf(UpgradeOutcome outcome)
     case UpgradeOutcome::NotInstalled: return kExitNotInstalled;
     case UpgradeOutcome::SomeFailed:
     case UpgradeOutcome::SomeUnchecked: return kExitSomeFailed;
+    case UpgradeOutcome::SomeInUse: return kExitRetryLater;
     case UpgradeOutcome::NoForms: return kExitNoForms;
     case UpgradeOutcome::Declined: break;
     }

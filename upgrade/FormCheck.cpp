@@ -1,14 +1,24 @@
 #include "upgrade/FormCheck.h"
 
 #include "system/FileCompare.h"
-#include "upgrade/InstallationLookup.h"
+#include "system/Retry.h"
+
+#include <windows.h>
 
 namespace {
 
+// A form that another program holds for a moment is tried again, as a run does.
 FormResult CheckForm(const std::wstring& source, const std::wstring& target, const std::wstring& name,
-                     CopyObserver& observer)
+                     CopyObserver& observer, RetryBudget& budget)
 {
-    const FileComparison comparison = CompareFiles(source, target, observer);
+    budget.StartFile();
+    FileComparison comparison;
+    WithRetries(
+        [&]() -> unsigned long {
+            comparison = CompareFiles(source, target, observer);
+            return comparison.sameness == Sameness::Unknown ? comparison.error : ERROR_SUCCESS;
+        },
+        observer.Pauser(), budget);
     switch (comparison.sameness) {
     case Sameness::Same: return {name, FormStatus::Current};
     case Sameness::Different:
@@ -36,14 +46,14 @@ UpgradeReport CheckForms(const FormList& forms, const UpgradeRequest& request, C
 {
     UpgradeReport report;
     report.checkOnly = true;
-    TRegistry registry(kInstallationView);
-    report.installationFolder = InstallationFolder(registry, request.installationFolder, true);
-    if (!report.installationFolder)
+    if (!FindInstallation({request.installationFolder, true}, report))
         return report;
     report.targetFolder = TargetFolderOf(*report.installationFolder);
+    RetryBudget budget;
     for (std::size_t i = 0; i < forms.names.size(); ++i) {
         const std::wstring& name = forms.names[i];
-        report.forms.push_back(CheckForm(forms.PathOf(i), TargetPathOf(report.targetFolder, name), name, observer));
+        report.forms.push_back(
+            CheckForm(forms.PathOf(i), TargetPathOf(report.targetFolder, name), name, observer, budget));
     }
     report.outcome = OutcomeOf(report.forms);
     return report;

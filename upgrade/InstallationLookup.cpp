@@ -8,7 +8,7 @@ std::optional<std::wstring> LookupInstallation(TRegistry& registry)
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
     if (!registry.OpenKeyReadOnly(kInstallationKey))
         return std::nullopt;
-    return registry.ReadString(kAppPathValue);
+    return registry.ReadExpandedString(kAppPathValue);
 }
 
 std::optional<std::wstring> InstallationFolder(TRegistry& registry, const std::optional<std::wstring>& given,

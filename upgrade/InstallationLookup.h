@@ -15,7 +15,8 @@ inline constexpr wchar_t kAppPathValue[] = L"AppPath";
 inline constexpr REGSAM kInstallationView = KEY_WOW64_32KEY;
 
 // The installation folder as recorded, possibly empty, or nullopt when the host
-// application is not installed. A record of the wrong type raises ERegistryException.
+// application is not installed; a folder recorded as an expandable string
+// (%ProgramFiles%\...) is expanded. A record of the wrong type raises ERegistryException.
 std::optional<std::wstring> LookupInstallation(TRegistry& registry);
 
 // The folder a run works on: the one given on the command line, or else the

@@ -1,5 +1,6 @@
 #include "upgrade/UpgradeLog.h"
 
+#include "system/Clock.h"
 #include "system/Exceptions.h"
 #include "system/SharedAppend.h"
 #include "system/Text.h"
@@ -12,19 +13,9 @@ namespace {
 
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
-std::wstring Now()
-{
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    wchar_t text[32]{};
-    wsprintfW(text, L"%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-              now.wSecond);
-    return text;
-}
-
 std::wstring Count(const std::vector<FormResult>& results, FormStatus status)
 {
-    return std::to_wstring(CountOf(results, status));
+    return DecimalText(static_cast<long>(CountOf(results, status)));
 }
 
 // A run's counts, with how many forms were already current.
@@ -35,7 +26,7 @@ std::wstring RunCounts(const std::vector<FormResult>& forms)
 
 std::wstring CheckCounts(const std::vector<FormResult>& forms)
 {
-    return Concat({L"共 ", std::to_wstring(forms.size()), L" 个表格，已是最新 ", Count(forms, FormStatus::Current),
+    return Concat({L"共 ", DecimalText(static_cast<long>(forms.size())), L" 个表格，已是最新 ", Count(forms, FormStatus::Current),
                    L" 个，需要升级 ", Count(forms, FormStatus::Outdated), L" 个，无法检查 ",
                    Count(forms, FormStatus::Unchecked), L" 个"});
 }
@@ -46,6 +37,8 @@ std::wstring OutcomeText(const UpgradeReport& report)
     switch (report.outcome) {
     case UpgradeOutcome::Installed: return Concat({L"升级成功，", RunCounts(forms)});
     case UpgradeOutcome::SomeFailed: return Concat({L"升级没有全部完成，", RunCounts(forms)});
+    case UpgradeOutcome::SomeInUse:
+        return Concat({L"升级没有全部完成，未能安装的表格都正被其他程序使用，请稍后重试，", RunCounts(forms)});
     case UpgradeOutcome::AllCurrent: return Concat({L"检查完成，全部表格已是最新，", CheckCounts(forms)});
     case UpgradeOutcome::SomeOutdated: return Concat({L"检查完成，需要升级，", CheckCounts(forms)});
     case UpgradeOutcome::SomeUnchecked: return Concat({L"检查没有全部完成，", CheckCounts(forms)});
@@ -67,7 +60,7 @@ std::wstring FormLine(const FormResult& form)
     case FormStatus::Unchecked: return Concat({L"无法检查：", form.name, L"：", SystemErrorText(form.error)});
     case FormStatus::Failed: break;
     }
-    return Concat({L"未能安装：", form.name, L"：", SystemErrorText(form.error)});
+    return Concat({L"未能安装：", form.name, L"：", form.inUse ? L"正被其他程序使用：" : L"", SystemErrorText(form.error)});
 }
 
 std::wstring InstallationLine(const LogEntry& entry, const std::wstring& folder)
@@ -75,6 +68,24 @@ std::wstring InstallationLine(const LogEntry& entry, const std::wstring& folder)
     if (entry.folderGiven)
         return Concat({L"安装文件夹：", folder, L"（命令行 /DIR 指定）\r\n"});
     return Concat({L"安装文件夹：", folder, L"（注册表 HKLM\\", kInstallationKey, L" 的 ", kAppPathValue, L"）\r\n"});
+}
+
+std::wstring RecordLine(const RecordResult& record)
+{
+    const std::wstring key = Concat({L"HKLM\\", kFormRecordKey});
+    if (!record.unreadableForm.empty())
+        return Concat({L"无法写入安装记录 ", key, L"：无法读取表格 ", record.unreadableForm, L"：",
+                       SystemErrorText(record.error), L"\r\n"});
+    if (record.error != ERROR_SUCCESS)
+        return Concat({L"无法写入安装记录 ", key, L"：", SystemErrorText(record.error), L"\r\n"});
+    switch (record.change) {
+    case RecordResult::Change::Written:
+        return Concat({L"已写入安装记录 ", key, L"：", kFormSetValue, L" = ", record.formSet, L"\r\n"});
+    case RecordResult::Change::FormSetRemoved:
+        return Concat({L"有表格未能安装，已从安装记录 ", key, L" 中删除 ", kFormSetValue, L"\r\n"});
+    case RecordResult::Change::None: break;
+    }
+    return {};
 }
 
 } // namespace
@@ -93,23 +104,30 @@ std::wstring LogText(const LogEntry& entry)
 {
     const UpgradeReport* report = entry.report ? &*entry.report : nullptr;
     const bool check = report && report->checkOnly;
-    std::wstring text = Concat({L"==== ", Now(), L"  新表格升级 ", entry.programVersion, check ? L"  检查" : L"",
-                                L" ====\r\n表格来源文件夹：", entry.sourceFolder, L"\r\n"});
+    std::wstring text =
+        Concat({L"==== ", LocalTimeWithOffset(), L"  新表格升级 ", entry.programVersion, check ? L"  检查" : L"",
+                L" ====\r\n计算机：", entry.computer, L"  账户：", entry.account, L"\r\n"});
+    if (entry.nobodyCouldSee)
+        text += L"无人能看到窗口（服务、会话 0 或无人登录时运行的任务），按 /S 无人值守运行\r\n";
+    text += Concat({L"表格来源文件夹：", entry.sourceFolder, L"\r\n"});
     if (entry.sourceError != 0)
         text += Concat({L"无法读取表格来源文件夹：", SystemErrorText(entry.sourceError), L"\r\n"});
     if (report && report->installationFolder)
         text += InstallationLine(entry, *report->installationFolder);
+    if (report && !report->missingFolder.empty())
+        text += Concat({L"找不到文件夹：", report->missingFolder, L"\r\n"});
     if (report && !report->targetFolder.empty())
         text += Concat({L"目标文件夹：", report->targetFolder, L"\r\n"});
     if (report && report->leftoversRemoved > 0)
         text += Concat(
-            {L"已删除上次中断的升级留下的临时文件 ", std::to_wstring(report->leftoversRemoved), L" 个\r\n"});
+            {L"已删除上次中断的升级留下的临时文件 ", DecimalText(report->leftoversRemoved), L" 个\r\n"});
     if (report)
         for (const FormResult& form : report->forms)
             text += Concat({FormLine(form), L"\r\n"});
+    text += RecordLine(entry.record);
     const std::wstring outcome = report ? OutcomeText(*report) : Concat({L"升级失败：", entry.failure});
     const std::wstring exitCode =
-        entry.exitCode ? Concat({L"（退出代码 ", std::to_wstring(*entry.exitCode), L"）"}) : std::wstring();
+        entry.exitCode ? Concat({L"（退出代码 ", DecimalText(*entry.exitCode), L"）"}) : std::wstring();
     text += Concat({L"结果：", outcome, exitCode, L"\r\n\r\n"});
     return text;
 }

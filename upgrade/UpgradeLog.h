@@ -2,6 +2,7 @@
 // The log an administrator asks for: one entry appended per run, in UTF-8, to a
 // file that other runs (other computers, on a share) may append to at once.
 #include "system/Retry.h"
+#include "upgrade/InstallRecord.h"
 #include "upgrade/UpgradeRun.h"
 
 #include <optional>
@@ -10,12 +11,15 @@
 // What one log entry tells of a run or a check.
 struct LogEntry {
     std::wstring programVersion;
+    std::wstring computer, account; // who ran it, where: many computers may share one log
+    bool nobodyCouldSee = false;    // silent because no person could see a window
     std::wstring sourceFolder;
     unsigned long sourceError = 0; // the source folder could not be read
     bool folderGiven = false;      // the installation folder came from the command line
     std::optional<UpgradeReport> report; // none when the run failed
     std::wstring failure;                 // the failure's text, when it failed
     std::optional<int> exitCode;          // none for a declined run, which sets no exit code
+    RecordResult record;                  // what the run did to the record of the installed forms
 };
 
 // Opens the log file for appending (creating it empty when missing) to see that
@@ -25,8 +29,9 @@ unsigned long OpenLog(const std::wstring& logFile, const PauseFor& pause);
 // "无法写入日志文件"…"：" and the system's reason.
 std::wstring LogNotWrittenText(const std::wstring& logFile, unsigned long error);
 
-// The entry's lines: the time, the program version, the source folder, the
-// installation folder and where it came from, one line per form and a summary.
+// The entry's lines: the local time with its UTC offset, the program version,
+// the computer and the account, the source folder, the installation folder and
+// where it came from, one line per form, the record, and a summary.
 std::wstring LogText(const LogEntry& entry);
 
 // Appends the entry in one write, with a UTF-8 byte-order mark in front when

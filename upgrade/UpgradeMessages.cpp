@@ -46,8 +46,8 @@ std::size_t InstalledCount(const std::vector<FormResult>& results)
 std::wstring CountsText(const std::vector<FormResult>& results)
 {
     const std::size_t installed = InstalledCount(results);
-    return Concat({L"共 ", std::to_wstring(results.size()), L" 个表格，已安装 ", std::to_wstring(installed), L" 个，",
-                   std::to_wstring(results.size() - installed), L" 个未能安装"});
+    return Concat({L"共 ", DecimalText(static_cast<long>(results.size())), L" 个表格，已安装 ", DecimalText(static_cast<long>(installed)), L" 个，",
+                   DecimalText(static_cast<long>(results.size() - installed)), L" 个未能安装"});
 }
 
 std::wstring FailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results)
@@ -60,7 +60,7 @@ std::wstring FailureText(const std::wstring& targetFolder, const std::vector<For
     for (std::size_t i = 0; i < failures.size() && i < kMostFailuresListed; ++i)
         text += Concat({L"\n", failures[i].name, L"：", SystemErrorText(failures[i].error)});
     if (failures.size() > kMostFailuresListed)
-        text += Concat({L"\n……另有 ", std::to_wstring(failures.size() - kMostFailuresListed), L" 个表格未能安装。"});
+        text += Concat({L"\n……另有 ", DecimalText(static_cast<long>(failures.size() - kMostFailuresListed)), L" 个表格未能安装。"});
     text += L"\n\n未能安装的表格保持原样。请排除问题后再次升级。";
     return text;
 }

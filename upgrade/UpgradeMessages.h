@@ -16,6 +16,7 @@ struct FormResult {
     std::wstring name;
     FormStatus status = FormStatus::Failed;
     unsigned long error = 0; // the system's error, for Failed and Unchecked
+    bool inUse = false;      // Failed because another program has it open
 };
 
 // How many of the forms have this status.

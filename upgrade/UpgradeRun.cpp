@@ -1,8 +1,11 @@
 #include "upgrade/UpgradeRun.h"
 
+#include "system/Path.h"
 #include "upgrade/InstallationLookup.h"
 
 #include <windows.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,7 +18,7 @@ FormResult InstallForm(const std::wstring& source, const std::wstring& target, c
     bool leftAsItWas = false;
     const unsigned long error = CopyFileSafely(source, target, progress, budget, &leftAsItWas);
     if (error != ERROR_SUCCESS)
-        return {name, FormStatus::Failed, error};
+        return {name, FormStatus::Failed, error, IsHeldByAnotherProgram(error, target) || IsHeldByAnotherProgram(error, source)};
     return {name, leftAsItWas ? FormStatus::Current : FormStatus::Installed};
 }
 
@@ -36,6 +39,20 @@ void InstallForms(const FormList& forms, UpgradeReport& report, UpgradeProgress&
     }
 }
 
+// How a run that copied ended: 1618's "try again later" only when every form
+// that failed was held by another program, which will let go of it.
+UpgradeOutcome RunOutcomeOf(const std::vector<FormResult>& forms)
+{
+    if (forms.empty())
+        return UpgradeOutcome::NoForms;
+    const std::size_t notInstalled = forms.size() - InstalledCount(forms);
+    if (notInstalled == 0)
+        return UpgradeOutcome::Installed;
+    const auto inUse = static_cast<std::size_t>(
+        std::count_if(forms.begin(), forms.end(), [](const FormResult& form) { return form.inUse; }));
+    return inUse == notInstalled ? UpgradeOutcome::SomeInUse : UpgradeOutcome::SomeFailed;
+}
+
 } // namespace
 
 std::wstring TargetFolderOf(const std::wstring& installationFolder)
@@ -48,17 +65,28 @@ std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& 
     return targetFolder + L"\\" + name;
 }
 
+bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report)
+{
+    TRegistry registry(kInstallationView);
+    report.installationFolder = InstallationFolder(registry, request.installationFolder, request.unattended);
+    if (!report.installationFolder)
+        return false;
+    if (request.unattended) {
+        for (const std::wstring& folder : {*report.installationFolder, TargetFolderOf(*report.installationFolder)})
+            if (!IsFolder(folder)) {
+                report.missingFolder = folder;
+                return false;
+            }
+    }
+    return true;
+}
+
 UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress,
                          const ProgramMessageBox& showMessage)
 {
     UpgradeReport report;
-    // Released when the run ends, after its last message, on every path.
-    TRegistry registry(kInstallationView);
-    report.installationFolder = InstallationFolder(registry, request.installationFolder, request.unattended);
-    if (!report.installationFolder) {
-        showMessage(NotInstalledText(), MB_OK | MB_ICONINFORMATION);
+    if (!FindInstallation(request, report))
         return report;
-    }
     if (showMessage(ConfirmationText(*report.installationFolder), MB_YESNO | MB_ICONINFORMATION) != IDYES) {
         report.outcome = UpgradeOutcome::Declined;
         return report;
@@ -66,16 +94,20 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
 
     report.targetFolder = TargetFolderOf(*report.installationFolder);
     InstallForms(forms, report, progress);
-
-    if (forms.names.empty()) {
-        report.outcome = UpgradeOutcome::NoForms;
-        showMessage(NoFormsText(forms.folder), MB_OK | MB_ICONWARNING);
-    } else if (InstalledCount(report.forms) == report.forms.size()) {
-        report.outcome = UpgradeOutcome::Installed;
-        showMessage(DoneText(), MB_OK | MB_ICONINFORMATION);
-    } else {
-        report.outcome = UpgradeOutcome::SomeFailed;
-        showMessage(FailureText(report.targetFolder, report.forms), MB_OK | MB_ICONWARNING);
-    }
+    report.outcome = RunOutcomeOf(report.forms);
     return report;
+}
+
+void ShowClosingMessage(const FormList& forms, const UpgradeReport& report, const ProgramMessageBox& showMessage)
+{
+    switch (report.outcome) {
+    case UpgradeOutcome::NotInstalled: showMessage(NotInstalledText(), MB_OK | MB_ICONINFORMATION); break;
+    case UpgradeOutcome::NoForms: showMessage(NoFormsText(forms.folder), MB_OK | MB_ICONWARNING); break;
+    case UpgradeOutcome::Installed: showMessage(DoneText(), MB_OK | MB_ICONINFORMATION); break;
+    case UpgradeOutcome::SomeFailed:
+    case UpgradeOutcome::SomeInUse:
+        showMessage(FailureText(report.targetFolder, report.forms), MB_OK | MB_ICONWARNING);
+        break;
+    default: break;
+    }
 }

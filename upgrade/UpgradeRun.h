@@ -34,6 +34,7 @@ enum class UpgradeOutcome {
     NotInstalled,  // the host application is not installed
     Declined,      // the confirmation was not answered Yes
     SomeFailed,    // some forms could not be installed
+    SomeInUse,     // some forms could not be installed, each only because another program had it open
     NoForms,       // there was no form to install
     AllCurrent,    // a check: every form is current
     SomeOutdated,  // a check: some form is missing or different
@@ -51,6 +52,7 @@ struct UpgradeReport {
     bool checkOnly = false; // a check, which writes nothing
     UpgradeOutcome outcome = UpgradeOutcome::NotInstalled;
     std::optional<std::wstring> installationFolder; // as looked up or given
+    std::wstring missingFolder; // unattended: the installation's folder or its System folder, gone
     std::wstring targetFolder;                      // the installation folder and "\System
     std::vector<FormResult> forms;
     int leftoversRemoved = 0; // temporary files of an earlier, cut-off run
@@ -62,10 +64,20 @@ std::wstring TargetFolderOf(const std::wstring& installationFolder);
 // Where the form of this name goes: the target folder, a backslash and the name.
 std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& name);
 
-// One whole run: looks up the installation (unless a folder is given), asks for
-// confirmation, removes what an earlier cut-off run left, installs each form
-// with progress, then says how it ended. A form whose target already holds its
-// bytes is left untouched and counts as installed. A record of the wrong type,
-// or an unattended run's record without a folder, raises ERegistryException.
+// Finds the installation the run or check works on (InstallationFolder). With
+// nobody to confirm it, an installation whose folder or "System" folder is gone
+// counts as not installed: its record outlived the host, and nothing is created.
+// Returns whether there is one to work on.
+bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report);
+
+// One whole run up to its closing box: looks up the installation (unless a
+// folder is given), asks for confirmation, removes what an earlier cut-off run
+// left, and installs each form with progress. A form whose target already holds
+// its bytes is left untouched and counts as installed. A record of the wrong
+// type, or an unattended run's record without a folder, raises ERegistryException.
 UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress,
                          const ProgramMessageBox& showMessage);
+
+// The box that closes a run, shown once the run is logged and recorded: not
+// installed, no forms, done, or what failed. A declined run shows none.
+void ShowClosingMessage(const FormList& forms, const UpgradeReport& report, const ProgramMessageBox& showMessage);

@@ -1,7 +1,7 @@
 #include "window/Application.h"
 
-#include "window/MessageLoop.h"
 #include "system/Path.h"
+#include "window/MessageLoop.h"
 
 TApplication Application;
 

@@ -28,7 +28,7 @@ void TControl::CreateChild(HWND parent, const wchar_t* windowClass, const std::w
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), GetModuleHandleW(nullptr),
                               nullptr);
     if (!handle_)
-        throw Exception(Concat({L"无法创建控件 ", std::to_wstring(layout.id), L" (", SystemErrorText(GetLastError()), L")"}));
+        throw Exception(Concat({L"无法创建控件 ", DecimalText(layout.id), L" (", SystemErrorText(GetLastError()), L")"}));
     color_ = layout.color;
     Send(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }

@@ -3,6 +3,7 @@
 #include "system/Exceptions.h"
 #include "system/FileSearch.h"
 #include "system/Path.h"
+#include "system/Text.h"
 
 int TFileListBox::TItems::Count() const
 {
@@ -13,7 +14,7 @@ std::wstring TFileListBox::TItems::operator[](int index) const
 {
     const LRESULT length = SendMessageW(list_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == LB_ERR)
-        throw Exception(L"列表索引越界 (" + std::to_wstring(index) + L")");
+        throw Exception(L"列表索引越界 (" + DecimalText(index) + L")");
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     text.resize(static_cast<std::size_t>(
         SendMessageW(list_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()))));

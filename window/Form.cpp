@@ -1,10 +1,10 @@
 #include "window/Form.h"
 
-#include "window/Control.h"
 #include "system/Exceptions.h"
+#include "system/Text.h"
+#include "window/Control.h"
 #include "window/MessageLoop.h"
 #include "window/ShutdownBlock.h"
-#include "system/Text.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void TForm::CreateControls(const LayoutScale& scale)
     for (const ControlLayout& entry : layout_.controls) {
         TControl* field = BoundField(entry.id);
         if (!field)
-            throw Exception(L"窗体没有绑定控件 " + std::to_wstring(entry.id));
+            throw Exception(L"窗体没有绑定控件 " + DecimalText(entry.id));
         field->CreateFrom(Handle(), entry, scale, static_cast<HFONT>(font_.get()));
     }
 }
@@ -120,8 +120,9 @@ void TForm::SetBusy(bool busy, const std::wstring& reason)
         KeepFocus();
         SetFocus(Handle());
         BlockShutdown(Handle(), reason);
+        blocksShutdown_ = true;
     } else {
-        UnblockShutdown(Handle());
+        AllowShutdown();
     }
     // The controls that take input; the others keep their look.
     for (const auto& [id, field] : fields_)
@@ -130,6 +131,14 @@ void TForm::SetBusy(bool busy, const std::wstring& reason)
     EnableMenuItem(GetSystemMenu(Handle(), FALSE), SC_CLOSE, MF_BYCOMMAND | (busy ? MF_GRAYED : MF_ENABLED));
     if (!busy && GetActiveWindow() == Handle())
         RestoreFocus();
+}
+
+void TForm::AllowShutdown()
+{
+    if (!blocksShutdown_)
+        return;
+    blocksShutdown_ = false;
+    UnblockShutdown(Handle());
 }
 
 void TForm::KeepFocus()
@@ -227,7 +236,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 0; // the close box is greyed, but Alt+F4 and others still ask
         break;
     case WM_QUERYENDSESSION:
-        return busy_ ? FALSE : TRUE; // a log-off in the middle of the copying waits
+        return blocksShutdown_ ? FALSE : TRUE; // a log-off in the middle of the copying waits
     case WM_DESTROY:
         if (OnDestroy)
             OnDestroy();

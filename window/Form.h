@@ -34,6 +34,9 @@ public:
     // handled, so the window keeps painting and answering.
     void SetBusy(bool busy, const std::wstring& reason = L"");
     bool Busy() const { return busy_; }
+    // Still busy, but a log-off or shutdown is let through again: what had to
+    // be finished is finished, and only a box waits for its answer.
+    void AllowShutdown();
     // Handles the messages waiting for the form's thread, for a long task run on it.
     void ProcessMessages() const;
     // Waits the given time, handling messages meanwhile.
@@ -69,5 +72,6 @@ private:
     std::vector<std::pair<int, TControl*>> fields_;
     bool inEvent_ = false;
     bool busy_ = false;
+    bool blocksShutdown_ = false;
     HWND savedFocus_ = nullptr;
 };

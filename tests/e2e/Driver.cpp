@@ -210,10 +210,13 @@ std::wstring Bench::AddForm(const std::wstring& name, const std::string& content
 }
 
 RunningProgram::RunningProgram(const std::wstring& program, const std::wstring& arguments,
-                               const std::wstring& currentFolder)
+                               const std::wstring& currentFolder, const std::wstring& desktop)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    std::wstring desktopName = desktop;
+    if (!desktopName.empty())
+        startup.lpDesktop = desktopName.data();
     std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     std::wstring elsewhere = currentFolder;
     if (elsewhere.empty()) {

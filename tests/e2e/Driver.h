@@ -55,9 +55,10 @@ class RunningProgram {
 public:
     // Starts the program, with its arguments as they would be typed after its
     // quoted name, in the given current folder (the system folder when none is
-    // given: nothing may rest on the folder it is started in).
+    // given: nothing may rest on the folder it is started in), on the given
+    // "station\desktop" when one is named.
     explicit RunningProgram(const std::wstring& program, const std::wstring& arguments = L"",
-                            const std::wstring& currentFolder = L"");
+                            const std::wstring& currentFolder = L"", const std::wstring& desktop = L"");
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;

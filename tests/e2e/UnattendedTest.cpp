@@ -11,7 +11,7 @@
 namespace {
 
 constexpr DWORD kInstalled = 0, kNotInstalled = 1, kRecordUnreadable = 2, kSomeFailed = 3, kNoForms = 4,
-                kBadCommandLine = 6, kNeedsUpgrade = 7;
+                kBadCommandLine = 6, kNeedsUpgrade = 7, kRetryLater = 1618;
 
 bool Contains(const std::string& text, const std::wstring& part)
 {
@@ -118,14 +118,16 @@ TEST_F(Unattended, ATargetHeldOpenIsReportedAndTheOthersInstalled)
     UniqueFile inUse(CreateFileW(bench.Installed(L"a.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(inUse);
-    EXPECT_EQ(RunSilently(L"/S /LOG=" + log), kSomeFailed);
+    // Held by another program and nothing else wrong: deployment tools try again later.
+    EXPECT_EQ(RunSilently(L"/S /LOG=" + log), kRetryLater);
     inUse.reset();
     EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "old a");
     EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "new b");
     EXPECT_EQ(FolderListing(bench.systemDir), L"a.tqf 钢筋安装工程检验批.tqf");
     const std::string text = Log();
     EXPECT_TRUE(Contains(text, L"未能安装：a.tqf：")) << text;
-    EXPECT_TRUE(Contains(text, L"已安装 1 个，1 个未能安装，其中 0 个已是最新（退出代码 3）")) << text;
+    EXPECT_TRUE(Contains(text, L"未能安装：a.tqf：正被其他程序使用：")) << text;
+    EXPECT_TRUE(Contains(text, L"已安装 1 个，1 个未能安装，其中 0 个已是最新（退出代码 1618）")) << text;
 }
 
 TEST_F(Unattended, DirTakesThePlaceOfTheRegistryAndQuotedPathsWork)
@@ -231,7 +233,8 @@ TEST_F(Unattended, AQuotedFolderEndingInABackslashKeepsEverySwitch)
         MakeFolder(bench.systemDir);
         EXPECT_EQ(RunSilently(arguments), kInstalled);
         EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
-        EXPECT_TRUE(Contains(Log(), L"安装文件夹：" + folder + L"（命令行 /DIR 指定）")) << Log();
+        // The folder itself, shown with one backslash before "System".
+        EXPECT_TRUE(Contains(Log(), L"安装文件夹：" + bench.hostDir + L"（命令行 /DIR 指定）")) << Log();
     }
     // A quote that stays unpaired is a bad command line, and /S still means nothing is shown.
     EXPECT_EQ(RunSilently(L"/DIR=" + Quoted(folder) + L"x /S"), kBadCommandLine);
@@ -323,7 +326,7 @@ TEST_F(Unattended, ASecondRunChangesNothingThatIsAlreadyCurrent)
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(readingCurrent && readingOld);
     DeleteFileW(log.c_str());
-    EXPECT_EQ(RunSilently(L"/S /LOG=" + Quoted(log)), kSomeFailed);
+    EXPECT_EQ(RunSilently(L"/S /LOG=" + Quoted(log)), kRetryLater);
     EXPECT_TRUE(Contains(Log(), L"已是最新：钢筋安装工程检验批.tqf\r\n")) << Log();
     EXPECT_TRUE(Contains(Log(), L"未能安装：a.tqf：")) << Log();
     readingOld.reset();

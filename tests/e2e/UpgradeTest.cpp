@@ -308,15 +308,22 @@ protected:
     }
 };
 
-TEST_F(LongRun, ALogOffIsRefusedWhileTheFormsAreCopiedAndLetThroughWhenIdle)
+TEST_F(LongRun, ALogOffIsRefusedWhileTheFormsAreCopiedAndLetThroughOnceTheRunIsLogged)
 {
-    RunningProgram app(bench.program);
+    const std::wstring log = bench.root / L"upgrade.log";
+    RunningProgram app(bench.program, L"/LOG=\"" + log + L"\"");
     StartTheRun(app);
     DWORD_PTR answer = 1;
     ASSERT_NE(SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer), 0);
     EXPECT_EQ(answer, FALSE) << "the log-off waits for the run";
     const MessageBoxSeen report = app.WaitForBox();
     EXPECT_NE(report.text.find(L"已安装 1 个，2 个未能安装"), std::wstring::npos);
+    // The closing box waits for a person; the run's entry is already written and
+    // Windows may end the session meanwhile.
+    EXPECT_NE(ReadTextFile(log).find(Utf8(L"结果：升级没有全部完成")), std::string::npos) << ReadTextFile(log);
+    answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer), 0);
+    EXPECT_EQ(answer, TRUE) << "only the closing box is left";
     app.Answer(report, IDOK);
     app.WaitUntilIdle();
     EXPECT_EQ(ReadTextFile(bench.Installed(L"c.tqf")), "new");
@@ -336,7 +343,7 @@ TEST_F(LongRun, AQuitDuringTheRunIsHonouredAfterItsLastBox)
     EXPECT_FALSE(app.HasExited());
     app.Answer(report, IDOK);
     bool showedAWindow = false;
-    EXPECT_EQ(app.WaitForExit(showedAWindow), 3u) << "the program ends with the run's code";
+    EXPECT_EQ(app.WaitForExit(showedAWindow), 1618u) << "the program ends with the run's code: held forms, try again";
     EXPECT_EQ(ReadTextFile(bench.Installed(L"c.tqf")), "new");
 }
 
@@ -349,12 +356,15 @@ TEST_F(Upgrade, ALogThatCannotBeWrittenAfterTheRunIsSaidInABox)
     // Another program takes the log for itself after the start.
     UniqueFile taken(CreateFileW(log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(taken);
-    app.Answer(RunAnsweringYes(app), IDOK);
-    const MessageBoxSeen warning = app.WaitForBox();
+    // The log is written before the run's closing box, so its warning comes first.
+    const MessageBoxSeen warning = RunAnsweringYes(app);
     EXPECT_EQ(warning.caption, L"Quendrav");
     EXPECT_EQ(warning.icon, BoxIcon::Warning) << Name(warning.icon);
     EXPECT_EQ(warning.text.rfind(L"无法写入日志文件\"" + log + L"\"：", 0), 0u) << Utf8(warning.text);
     app.Answer(warning, IDOK);
+    const MessageBoxSeen done = app.WaitForBox();
+    EXPECT_EQ(done.text, L"升级成功");
+    app.Answer(done, IDOK);
     app.WaitUntilIdle();
     EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
     EXPECT_EQ(app.WaitForFocusOn(app.Button()), app.Button());

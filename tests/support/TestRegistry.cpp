@@ -62,6 +62,8 @@ void RemoveInstallationRecord(HKEY root)
     if (RegOpenKeyExW(root, kProductKey, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
         return;
     UniqueKey product(opened);
+    // With what the program records inside it.
+    RegDeleteTreeW(product.get(), kVersion);
     RegDeleteKeyW(product.get(), kVersion);
 }
 

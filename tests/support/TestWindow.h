@@ -1,7 +1,7 @@
 #pragma once
 // A hidden window holding a real form list and progress bar, as the main window has them.
-#include "window/FileListBox.h"
 #include "system/Handles.h"
+#include "window/FileListBox.h"
 #include "window/ProgressBar.h"
 
 class ListAndBar {

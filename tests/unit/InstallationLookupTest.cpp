@@ -47,8 +47,10 @@ TEST(InstallationLookup, KeyOnlyInThe64BitViewMeansNotInstalled)
     RegCloseKey(product);
 }
 
-TEST(InstallationLookup, StringValuesAreTakenAsStored)
+TEST(InstallationLookup, StringValuesAreTakenAsStoredAndExpandableOnesExpanded)
 {
+    SetEnvironmentVariableW(L"FORMTEST_HOSTS", L"D:\\主机");
+    SetEnvironmentVariableW(L"FORMTEST_UNSET", nullptr);
     struct Case {
         const char* what;
         std::wstring stored;
@@ -57,7 +59,11 @@ TEST(InstallationLookup, StringValuesAreTakenAsStored)
     };
     const Case cases[] = {
         {"plain folder", L"C:\\Program Files\\Tarvenzo", REG_SZ, L"C:\\Program Files\\Tarvenzo"},
-        {"expandable, unexpanded", L"%SystemRoot%\\Tarvenzo", REG_EXPAND_SZ, L"%SystemRoot%\\Tarvenzo"},
+        {"expandable", L"%FORMTEST_HOSTS%\\Tarvenzo", REG_EXPAND_SZ, L"D:\\主机\\Tarvenzo"},
+        {"expandable, naming no variable", L"%FORMTEST_UNSET%\\Tarvenzo", REG_EXPAND_SZ, L"%FORMTEST_UNSET%\\Tarvenzo"},
+        {"a plain string is never expanded", L"%FORMTEST_HOSTS%\\Tarvenzo", REG_SZ, L"%FORMTEST_HOSTS%\\Tarvenzo"},
+        {"expandable and long", L"%FORMTEST_HOSTS%\\" + std::wstring(3000, L'y'), REG_EXPAND_SZ,
+         L"D:\\主机\\" + std::wstring(3000, L'y')},
         {"trailing backslash kept", L"D:\\Tarvenzo\\", REG_SZ, L"D:\\Tarvenzo\\"},
         {"empty", L"", REG_SZ, L""},
         {"Chinese folder", L"D:\\软件\\建安资料", REG_SZ, L"D:\\软件\\建安资料"},

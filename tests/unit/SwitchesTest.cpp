@@ -42,15 +42,27 @@ TEST(Switches, CommandLinesAreReadAsWindowsToolsReadThem)
         {L"/S /LOG=C:\\upgrade.log", true, false, L"C:\\upgrade.log", none, false},
         {L"/log=\"C:\\日志 目录\\升级.log\" /s", true, false, L"C:\\日志 目录\\升级.log", none, false},
         {L"\"/DIR=D:\\Host Folder\"", false, false, none, L"D:\\Host Folder", false},
-        {L"/DIR=D:\\Host\\", false, false, none, L"D:\\Host\\", false},
+        // A folder given with a trailing backslash is that folder: "\System" follows one backslash.
+        {L"/DIR=D:\\Host\\", false, false, none, L"D:\\Host", false},
+        {L"/DIR=D:\\", false, false, none, L"D:", false},
+        // Other installers' spellings of /S.
+        {L"/SILENT", true, false, none, none, false},
+        {L"/verysilent", true, false, none, none, false},
+        {L"-Quiet", true, false, none, none, false},
+        {L"/q", true, false, none, none, false},
+        {L"/QN", true, false, none, none, false},
+        {L"/S /QUIET", true, false, none, none, true},
+        // Words inside a quoted value are never switches.
+        {L"/LOG=\"C:\\logs\\run -s x.log\"", false, false, L"C:\\logs\\run -s x.log", none, false},
+        {L"\"/LOG=C:\\a -S b.log\"", false, false, L"C:\\a -S b.log", none, false},
         // Relative paths mean the folder the program was started in.
         {L"-Dir=Host /Log=x.log", false, false, CurrentFolderWith(L"x.log"), CurrentFolderWith(L"Host"), false},
         // A quoted folder that ends in a backslash keeps it, and what follows still counts.
-        {L"/DIR=\"C:\\Program Files\\Tarvenzo\\\" /S", true, false, none, L"C:\\Program Files\\Tarvenzo\\", false},
-        {L"/S /DIR=\"C:\\Program Files\\Tarvenzo\\\"", true, false, none, L"C:\\Program Files\\Tarvenzo\\", false},
+        {L"/DIR=\"C:\\Program Files\\Tarvenzo\\\" /S", true, false, none, L"C:\\Program Files\\Tarvenzo", false},
+        {L"/S /DIR=\"C:\\Program Files\\Tarvenzo\\\"", true, false, none, L"C:\\Program Files\\Tarvenzo", false},
         {L"\"/DIR=\\\\server\\share\\主机\\\" /LOG=\"C:\\日志 目录\\a.log\" /S", true, false, L"C:\\日志 目录\\a.log",
-         L"\\\\server\\share\\主机\\", false},
-        {L"/DIR=\"C:\\Host\\\\\" /S", true, false, none, L"C:\\Host\\", false},
+         L"\\\\server\\share\\主机", false},
+        {L"/DIR=\"C:\\Host\\\\\" /S", true, false, none, L"C:\\Host", false},
         // Bad: unknown, repeated, empty values, stray words and quotes. /S still counts.
         {L"/S /X", true, false, none, none, true},
         {L"/X", false, false, none, none, true},
@@ -98,6 +110,6 @@ TEST(Switches, TheUsageNamesTheErrorFirst)
 {
     EXPECT_EQ(UsageText(L"无法识别的开关：/X").rfind(L"无法识别的开关：/X\n\n用法：", 0), 0u);
     EXPECT_EQ(UsageText().rfind(L"用法：", 0), 0u);
-    for (const wchar_t* part : {L"/CHECK", L"7\t"})
+    for (const wchar_t* part : {L"/CHECK", L"7\t", L"/SILENT", L"1618\t"})
         EXPECT_NE(UsageText().find(part), std::wstring::npos) << Utf8(part);
 }

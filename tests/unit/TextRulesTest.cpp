@@ -1,8 +1,8 @@
 // The program's small text rules, each a table of cases.
-#include "window/Application.h"
 #include "system/Path.h"
 #include "system/Wildcard.h"
 #include "upgrade/FormList.h"
+#include "window/Application.h"
 
 #include <gtest/gtest.h>
 

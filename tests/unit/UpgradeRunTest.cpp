@@ -80,7 +80,13 @@ protected:
             WriteTextFile(source + L"\\" + name, "new " + std::string(name.begin(), name.end()));
         forms = ReadFormList(exeDir.Path());
     }
-    UpgradeReport Run(ScriptedBoxes& boxes) { return RunUpgrade(forms, {}, progress, boxes.Box()); }
+    // The run and its closing box, as the window shows them.
+    UpgradeReport Run(ScriptedBoxes& boxes, const UpgradeRequest& request = {})
+    {
+        UpgradeReport report = RunUpgrade(forms, request, progress, boxes.Box());
+        ShowClosingMessage(forms, report, boxes.Box());
+        return report;
+    }
     std::string Installed(const std::wstring& name) { return ReadTextFile(system + L"\\" + name); }
 };
 
@@ -149,7 +155,7 @@ TEST_F(UpgradeRun, AGivenInstallationFolderIsUsedWithoutTheRegistry)
     MakeFolder(elsewhere / L"System");
     Forms({L"a.tqf"});
     ScriptedBoxes boxes({IDYES});
-    const UpgradeReport report = RunUpgrade(forms, {elsewhere.Path()}, progress, boxes.Box());
+    const UpgradeReport report = Run(boxes, {elsewhere.Path()});
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].text, kConfirmPrefix + elsewhere.Path() + L"\\System\"中吗？");
     EXPECT_EQ(report.outcome, UpgradeOutcome::Installed);
@@ -211,7 +217,7 @@ TEST_F(UpgradeRun, MissingSystemFolderIsReportedPerFormNeverAsSuccess)
     RemoveTree(system);
     Forms({L"a.tqf", L"b.tqf"});
     ScriptedBoxes boxes({IDYES});
-    Run(boxes);
+    EXPECT_EQ(Run(boxes).outcome, UpgradeOutcome::SomeFailed) << "a missing folder is no program's hold";
 
     ASSERT_EQ(boxes.shown.size(), 2u);
     const std::wstring& report = boxes.shown[1].text;
@@ -242,6 +248,57 @@ TEST_F(UpgradeRun, ATargetInUseKeepsItsOldContentAndTheOthersAreCopied)
     EXPECT_EQ(Installed(L"b.tqf"), "old b");
     EXPECT_EQ(Installed(L"c.tqf"), "new c.tqf");
     EXPECT_EQ(FolderListing(system), L"a.tqf b.tqf c.tqf");
+}
+
+TEST_F(UpgradeRun, OnlyFormsHeldByAnotherProgramMeanTryAgainLater)
+{
+    // b.tqf held open by another program without sharing; c.tqf's target cannot
+    // be written for another reason: a folder stands where it would go.
+    Forms({L"a.tqf", L"b.tqf", L"c.tqf"});
+    WriteTextFile(system + L"\\b.tqf", "old b");
+    UniqueFile inUse(CreateFileW((system + L"\\b.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(inUse);
+    ScriptedBoxes held({IDYES});
+    const UpgradeReport onlyHeld = Run(held);
+    EXPECT_EQ(onlyHeld.outcome, UpgradeOutcome::SomeInUse);
+    ASSERT_EQ(onlyHeld.forms.size(), 3u);
+    EXPECT_FALSE(onlyHeld.forms[0].inUse);
+    EXPECT_EQ(onlyHeld.forms[1].status, FormStatus::Failed);
+    EXPECT_TRUE(onlyHeld.forms[1].inUse);
+    EXPECT_EQ(held.shown.back().flags, unsigned(MB_OK | MB_ICONWARNING));
+
+    DeleteFileW((system + L"\\c.tqf").c_str());
+    MakeFolder(system + L"\\c.tqf");
+    ScriptedBoxes mixed({IDYES});
+    const UpgradeReport heldAndOther = Run(mixed);
+    EXPECT_EQ(heldAndOther.outcome, UpgradeOutcome::SomeFailed);
+    EXPECT_TRUE(heldAndOther.forms[1].inUse);
+    EXPECT_EQ(heldAndOther.forms[2].status, FormStatus::Failed);
+    EXPECT_FALSE(heldAndOther.forms[2].inUse);
+}
+
+TEST_F(UpgradeRun, UnattendedAnInstallationWhoseFoldersAreGoneIsNotInstalled)
+{
+    Forms({L"a.tqf"});
+    struct Case {
+        const char* what;
+        std::wstring removed;
+    };
+    for (const Case& c : {Case{"System folder gone", system}, Case{"installation folder gone", host.Path()}}) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(c.removed);
+        ScriptedBoxes boxes;
+        const UpgradeReport report = RunUpgrade(forms, {std::nullopt, true}, progress, boxes.Box());
+        EXPECT_EQ(report.outcome, UpgradeOutcome::NotInstalled);
+        EXPECT_EQ(report.missingFolder, c.removed);
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_EQ(progress.started, -1);
+        EXPECT_FALSE(Exists(system)) << "nothing is created";
+    }
+    // With someone to confirm it, the run goes on as it always did.
+    ScriptedBoxes boxes({IDNO});
+    EXPECT_EQ(Run(boxes).outcome, UpgradeOutcome::Declined);
 }
 
 TEST_F(UpgradeRun, ALongFailureListIsCutWithACountOfTheRest)

@@ -1,0 +1,10 @@
+#pragma once
+// Who runs the program, and where: for entries that many computers write to one log.
+#include <string>
+
+// The computer's NetBIOS name, or empty text when the system does not say.
+std::wstring ComputerName();
+
+// The account the process runs as, "domain\user" ("NT AUTHORITY\SYSTEM" under
+// SYSTEM), or empty text when the system does not say.
+std::wstring AccountName();

@@ -1,0 +1,317 @@
+// Deployment as administrators' tools do it: the record of the installed forms
+// that their detection rules read, the retry code, a program started where
+// nobody can see it, and an installation record that outlived its host.
+#include "system/Handles.h"
+#include "system/Utf8.h"
+#include "tests/e2e/Driver.h"
+#include "tests/support/TestRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+constexpr DWORD kInstalled = 0, kNotInstalled = 1, kSomeFailed = 3, kBadCommandLine = 6, kRetryLater = 1618;
+constexpr wchar_t kRecordKey[] = L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0\\FormUpgrade";
+// `LC_ALL=C sha256sum -- *.tqf | sha256sum` over the two forms every test starts with.
+constexpr wchar_t kTwoFormsId[] = L"86aae35b0875b6256dd4fc97b8616f0e0b527b9109deeadafd9c1a740bff6422";
+
+bool Contains(const std::string& text, const std::wstring& part)
+{
+    return text.find(Utf8(part)) != std::string::npos;
+}
+
+// One value of the record, read in the given registry view; nullopt when missing.
+struct RecordValue {
+    DWORD type = REG_NONE;
+    std::wstring text;
+    DWORD number = 0;
+};
+std::optional<RecordValue> ReadRecord(const wchar_t* name, REGSAM view = KEY_WOW64_32KEY)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS)
+        return std::nullopt;
+    const UniqueKey key(opened);
+    RecordValue value;
+    BYTE data[1024]{};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    if (RegQueryValueExW(key.get(), name, nullptr, &value.type, data, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    if (value.type == REG_DWORD)
+        value.number = *reinterpret_cast<const DWORD*>(data);
+    else
+        value.text = reinterpret_cast<const wchar_t*>(data);
+    return value;
+}
+
+bool KeyExists(const wchar_t* key, REGSAM view)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+void RemoveRecordOfInstalledForms()
+{
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0", 0,
+                            KEY_ALL_ACCESS | KEY_WOW64_32KEY, &opened),
+              ERROR_SUCCESS);
+    const UniqueKey installation(opened);
+    RegDeleteTreeW(installation.get(), L"FormUpgrade");
+    ASSERT_FALSE(KeyExists(kRecordKey, KEY_WOW64_32KEY));
+}
+
+std::wstring ComputerNameForTest()
+{
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1]{};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    GetComputerNameW(name, &size);
+    return name;
+}
+
+std::wstring UserNameForTest()
+{
+    wchar_t name[256]{};
+    DWORD size = 256;
+    GetUserNameW(name, &size);
+    return name;
+}
+
+class Deployment : public ::testing::Test {
+protected:
+    Bench bench;
+    InstallationRecord record;
+    std::wstring log = bench.root / L"upgrade.log";
+    void SetUp() override
+    {
+        record.SetAppPath(bench.hostDir);
+        bench.AddForm(L"a.tqf", "new a");
+        bench.AddForm(L"钢筋安装工程检验批.tqf", "new b");
+    }
+
+    DWORD RunSilently(const std::wstring& arguments, const std::wstring& desktop = L"")
+    {
+        RunningProgram app(bench.program, arguments, L"", desktop);
+        bool showedAWindow = false;
+        const DWORD exitCode = app.WaitForExit(showedAWindow);
+        EXPECT_FALSE(showedAWindow) << "a window or box appeared";
+        return exitCode;
+    }
+    std::string Log() const { return ReadTextFile(log); }
+    std::wstring LogSwitch() const { return L"/LOG=\"" + log + L"\""; }
+
+    // The whole record, as a completed run writes it for the two forms.
+    void ExpectCompleteRecord()
+    {
+        const auto formSet = ReadRecord(L"FormSet");
+        ASSERT_TRUE(formSet);
+        EXPECT_EQ(formSet->type, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(formSet->text, kTwoFormsId);
+        const auto forms = ReadRecord(L"Forms");
+        ASSERT_TRUE(forms);
+        EXPECT_EQ(forms->type, static_cast<DWORD>(REG_DWORD));
+        EXPECT_EQ(forms->number, 2u);
+        const auto installed = ReadRecord(L"Installed");
+        ASSERT_TRUE(installed);
+        SYSTEMTIME now{};
+        GetSystemTime(&now);
+        wchar_t year[8]{};
+        wsprintfW(year, L"%04u-", now.wYear);
+        EXPECT_EQ(installed->text.size(), 20u) << Utf8(installed->text);
+        EXPECT_EQ(installed->text.rfind(year, 0), 0u) << Utf8(installed->text);
+        EXPECT_EQ(installed->text[10], L'T');
+        EXPECT_EQ(installed->text.back(), L'Z');
+        const auto version = ReadRecord(L"Version");
+        ASSERT_TRUE(version);
+        EXPECT_EQ(version->text, L"3.0.1.0");
+        EXPECT_FALSE(KeyExists(kRecordKey, KEY_WOW64_64KEY)) << "the record is in the 32-bit view only";
+    }
+};
+
+} // namespace
+
+TEST_F(Deployment, ACompleteSilentRunRecordsTheFormSetAndLogsWhoRanIt)
+{
+    EXPECT_EQ(RunSilently(L"/S " + LogSwitch()), kInstalled);
+    ExpectCompleteRecord();
+    const std::string text = Log();
+    EXPECT_TRUE(Contains(text, std::wstring(L"FormSet = ") + kTwoFormsId)) << text;
+    EXPECT_TRUE(Contains(text, L"计算机：" + ComputerNameForTest())) << text;
+    EXPECT_TRUE(Contains(text, L"账户：")) << text;
+    EXPECT_TRUE(Contains(text, L"\\" + UserNameForTest() + L"\r\n")) << text;
+    // The local time with its offset from UTC: "==== 2026-12-15 16:30:00 +08:00  新表格升级".
+    const std::size_t offsetAt = text.find("====") + 5 + 20;
+    EXPECT_TRUE(text[offsetAt] == '+' || text[offsetAt] == '-') << text;
+    EXPECT_EQ(text[offsetAt + 3], ':') << text;
+}
+
+TEST_F(Deployment, ACompleteWindowRunRecordsTheFormSetAndACheckNothing)
+{
+    {
+        RunningProgram app(bench.program);
+        app.WaitForMainWindow();
+        app.ClickUpgrade();
+        app.Answer(app.WaitForBox(), IDYES);
+        const MessageBoxSeen done = app.WaitForBox();
+        EXPECT_EQ(done.text, L"升级成功");
+        app.Answer(done, IDOK);
+        app.WaitUntilIdle();
+    }
+    ExpectCompleteRecord();
+
+    // A check reads, and writes no record, whatever it finds.
+    RemoveRecordOfInstalledForms();
+    EXPECT_EQ(RunSilently(L"/CHECK"), kInstalled);
+    WriteTextFile(bench.Installed(L"a.tqf"), "old a");
+    EXPECT_EQ(RunSilently(L"/CHECK"), 7u);
+    EXPECT_FALSE(KeyExists(kRecordKey, KEY_WOW64_32KEY));
+}
+
+TEST_F(Deployment, OnlyFormsHeldByAnotherProgramGiveTheRetryCodeAndTakeTheIdAway)
+{
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    ASSERT_TRUE(ReadRecord(L"FormSet"));
+
+    bench.AddForm(L"a.tqf", "newer a");
+    UniqueFile held(CreateFileW(bench.Installed(L"a.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(RunSilently(L"/S " + LogSwitch()), kRetryLater);
+    EXPECT_FALSE(ReadRecord(L"FormSet")) << "no rule may report the mix as this set";
+    EXPECT_TRUE(ReadRecord(L"Forms")) << "the rest of the record stays";
+    const std::string text = Log();
+    EXPECT_TRUE(Contains(text, L"未能安装：a.tqf：正被其他程序使用：")) << text;
+    EXPECT_TRUE(Contains(text, L"（退出代码 1618）")) << text;
+    EXPECT_TRUE(Contains(text, L"中删除 FormSet")) << text;
+
+    // The same in the window: its exit code is the last run's.
+    {
+        RunningProgram app(bench.program);
+        app.WaitForMainWindow();
+        app.ClickUpgrade();
+        app.Answer(app.WaitForBox(), IDYES);
+        const MessageBoxSeen report = app.WaitForBox();
+        EXPECT_EQ(report.icon, BoxIcon::Warning) << Name(report.icon);
+        app.Answer(report, IDOK);
+        app.WaitUntilIdle();
+        PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+        bool showedAWindow = false;
+        EXPECT_EQ(app.WaitForExit(showedAWindow), kRetryLater);
+    }
+
+    // A held form and one that fails for another reason: a folder stands where it goes.
+    bench.AddForm(L"c.tqf", "new c");
+    MakeFolder(bench.Installed(L"c.tqf"));
+    EXPECT_EQ(RunSilently(L"/S"), kSomeFailed);
+    held.reset();
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+}
+
+TEST_F(Deployment, AnInstallationWhoseFoldersAreGoneIsNotInstalledAndNothingIsCreated)
+{
+    struct Case {
+        const char* what;
+        std::wstring removed;
+    };
+    for (const Case& c : {Case{"System folder gone", bench.systemDir}, Case{"installation folder gone", bench.hostDir}}) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(c.removed);
+        for (const wchar_t* mode : {L"/S", L"/CHECK"}) {
+            SCOPED_TRACE(Utf8(mode));
+            DeleteFileW(log.c_str());
+            EXPECT_EQ(RunSilently(std::wstring(mode) + L" " + LogSwitch()), kNotInstalled);
+            EXPECT_TRUE(Contains(Log(), L"找不到文件夹：" + c.removed + L"\r\n")) << Log();
+            EXPECT_TRUE(Contains(Log(), L"没有安装 Tarvenzo3.0（退出代码 1）")) << Log();
+            EXPECT_FALSE(Exists(bench.systemDir));
+            EXPECT_FALSE(KeyExists(kRecordKey, KEY_WOW64_32KEY));
+        }
+    }
+    // A folder given on the command line counts the same way.
+    EXPECT_EQ(RunSilently(L"/S /DIR=\"" + bench.root / L"no such host" + L"\""), kNotInstalled);
+    EXPECT_FALSE(Exists(bench.root / L"no such host"));
+}
+
+TEST_F(Deployment, AnExpandableRecordIsExpanded)
+{
+    SetEnvironmentVariableW(L"FORMTEST_HOST_ROOT", bench.root.Path().c_str());
+    record.SetAppPath(L"%FORMTEST_HOST_ROOT%\\host", REG_EXPAND_SZ);
+    EXPECT_EQ(RunSilently(L"/S " + LogSwitch()), kInstalled);
+    SetEnvironmentVariableW(L"FORMTEST_HOST_ROOT", nullptr);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    EXPECT_TRUE(Contains(Log(), L"安装文件夹：" + bench.hostDir + L"（注册表")) << Log();
+}
+
+TEST_F(Deployment, EverySilentSpellingIsSilent)
+{
+    for (const wchar_t* spelling : {L"/SILENT", L"/VERYSILENT", L"-quiet", L"/Q", L"/qn"}) {
+        SCOPED_TRACE(Utf8(spelling));
+        RemoveTree(bench.systemDir);
+        MakeFolder(bench.systemDir);
+        EXPECT_EQ(RunSilently(spelling), kInstalled);
+        EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    }
+}
+
+TEST_F(Deployment, WhereNobodyCanSeeAWindowItRunsAsSilentAndEndsByItself)
+{
+    // A window station of its own, as a service's or SYSTEM's in session 0: not visible.
+    const HWINSTA ours = GetProcessWindowStation();
+    const HWINSTA station = CreateWindowStationW(L"FormTestStation", 0, WINSTA_ALL_ACCESS, nullptr);
+    ASSERT_NE(station, nullptr);
+    ASSERT_TRUE(SetProcessWindowStation(station));
+    const HDESK desktop = CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    SetProcessWindowStation(ours);
+    ASSERT_NE(desktop, nullptr);
+    const std::wstring unseen = L"FormTestStation\\Default";
+
+    EXPECT_EQ(RunSilently(LogSwitch(), unseen), kInstalled);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    EXPECT_TRUE(Contains(Log(), L"无人能看到窗口")) << Log();
+    EXPECT_EQ(RunSilently(L"/X", unseen), kBadCommandLine) << "no usage box waits for an answer";
+    EXPECT_EQ(RunSilently(L"/?", unseen), kInstalled);
+    CloseDesktop(desktop);
+    CloseWindowStation(station);
+}
+
+TEST_F(Deployment, WordsInsideAQuotedValueAreNeverSwitches)
+{
+    // " -s " inside the log's quoted name: the window, not a silent run.
+    const std::wstring logWithS = bench.root / L"run -s x.log";
+    RunningProgram app(bench.program, L"/LOG=\"" + logWithS + L"\"");
+    app.WaitForMainWindow();
+    PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+    bool showedAWindow = false;
+    EXPECT_EQ(app.WaitForExit(showedAWindow), 5u);
+    EXPECT_EQ(FolderListing(bench.systemDir), L"");
+}
+
+TEST_F(Deployment, AFolderGivenWithATrailingBackslashShowsOneBackslash)
+{
+    EXPECT_EQ(RunSilently(L"/S " + LogSwitch() + L" /DIR=\"" + bench.hostDir + L"\\\""), kInstalled);
+    EXPECT_TRUE(Contains(Log(), L"目标文件夹：" + bench.hostDir + L"\\System\r\n")) << Log();
+    RunningProgram app(bench.program, L"/DIR=\"" + bench.hostDir + L"\\\"");
+    app.WaitForMainWindow();
+    app.ClickUpgrade();
+    const MessageBoxSeen confirm = app.WaitForBox();
+    EXPECT_EQ(confirm.text, L"要将升级表格复制到\"" + bench.hostDir + L"\\System\"中吗？");
+    app.Answer(confirm, IDNO);
+    app.WaitUntilIdle();
+}
+
+TEST_F(Deployment, ACheckWaitsForAFormHeldForAMoment)
+{
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    UniqueFile held(CreateFileW(bench.Installed(L"a.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    RunningProgram app(bench.program, L"/CHECK");
+    Sleep(800);
+    held.reset();
+    bool showedAWindow = false;
+    EXPECT_EQ(app.WaitForExit(showedAWindow), kInstalled);
+}
