@@ -1,24 +1,51 @@
-# Puts the shipped forms into DEST: the *.tqf files of FORMS_DIR when there are
-# any, otherwise a stand-in for each name in FORMS_DIR/names.txt.
+# Makes DEST hold exactly the shipped forms: the *.tqf files of FORMS_DIR when
+# there are any, otherwise a stand-in for each name in FORMS_DIR/names.txt.
+# Runs at every build and compares contents, not dates: forms unpacked from a
+# zip keep dates older than the last build, and a removed form leaves no newer
+# file behind. A form that is already staged with the same bytes is not touched.
 #   cmake -DFORMS_DIR=... -DDEST=... -P StageForms.cmake
-file(REMOVE_RECURSE "${DEST}")
 file(MAKE_DIRECTORY "${DEST}")
 file(GLOB real_forms LIST_DIRECTORIES false "${FORMS_DIR}/*.tqf")
+set(wanted "")
+
 if(real_forms)
-    file(COPY ${real_forms} DESTINATION "${DEST}")
-    return()
+    foreach(form IN LISTS real_forms)
+        get_filename_component(name "${form}" NAME)
+        list(APPEND wanted "${name}")
+        file(COPY_FILE "${form}" "${DEST}/${name}" ONLY_IF_DIFFERENT)
+    endforeach()
+else()
+    file(STRINGS "${FORMS_DIR}/names.txt" names ENCODING UTF-8)
+    set(number 0)
+    foreach(name IN LISTS names)
+        if(name MATCHES "^#" OR name STREQUAL "")
+            continue()
+        endif()
+        math(EXPR number "${number} + 1")
+        set(content
+            "TQF STAND-IN FORM ${number}\n"
+            "这是演示用的替代表格，不是 Tarvenzo 3.0 的真实表格文件。\n"
+            "This is a placeholder for testing, not a real Tarvenzo 3.0 form.\n"
+            "名称: ${name}\n")
+        string(CONCAT content ${content})
+        set(staged "${DEST}/${name}.tqf")
+        set(current "")
+        if(EXISTS "${staged}")
+            file(READ "${staged}" current)
+        endif()
+        if(NOT current STREQUAL content)
+            file(WRITE "${staged}" "${content}")
+        endif()
+        list(APPEND wanted "${name}.tqf")
+    endforeach()
 endif()
 
-file(STRINGS "${FORMS_DIR}/names.txt" names ENCODING UTF-8)
-set(number 0)
-foreach(name IN LISTS names)
-    if(name MATCHES "^#" OR name STREQUAL "")
-        continue()
+# Whatever else is staged (a form taken out of forms/, the stand-ins once the
+# real forms came) goes.
+file(GLOB staged_entries LIST_DIRECTORIES true RELATIVE "${DEST}" "${DEST}/*")
+foreach(entry IN LISTS staged_entries)
+    list(FIND wanted "${entry}" at)
+    if(at EQUAL -1)
+        file(REMOVE_RECURSE "${DEST}/${entry}")
     endif()
-    math(EXPR number "${number} + 1")
-    file(WRITE "${DEST}/${name}.tqf"
-        "TQF STAND-IN FORM ${number}\n"
-        "这是演示用的替代表格，不是 Tarvenzo 3.0 的真实表格文件。\n"
-        "This is a placeholder for testing, not a real Tarvenzo 3.0 form.\n"
-        "名称: ${name}\n")
 endforeach()

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Makes the release in dist/: the stripped 32-bit Project1.exe (signed when a
 # certificate is given), the forms folder beside it, form-upgrade.zip holding
-# both, and SHA256SUMS. The same commit gives the same bytes wherever and
-# whenever it is built (unsigned; a signature is the signer's own).
+# both, FormSet.txt (the forms' id, for deployment tools' detection rules) and
+# SHA256SUMS. The same commit gives the same bytes wherever and whenever it is
+# built (unsigned; a signature is the signer's own).
 #
-#   scripts/dist.sh           the release: refused while forms/ holds no real forms
+#   scripts/dist.sh           the release: exactly the real forms in forms/
 #   scripts/dist.sh --demo    the stand-in forms, as dist/form-upgrade-DEMO.zip
-#   --out FOLDER              another folder than dist/
+#   --out FOLDER              another folder than dist/: new, empty, or an earlier
+#                             output of this script (nothing else in it is deleted)
 #
 # Signing, when SIGN_PFX names a PKCS#12 file and SIGN_PASSWORD_FILE a file that
 # holds its password: a SHA-1 signature (Windows XP and Vista) with a nested
-# SHA-256 one (Windows 7 and later); SIGN_TIMESTAMP_URL adds an RFC 3161 time stamp.
+# SHA-256 one (Windows 7 and later). SIGN_TIMESTAMP_URL time-stamps both, each
+# as its Windows reads it: Authenticode's own kind for the SHA-1 signature,
+# RFC 3161 for the SHA-256 one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -31,6 +35,14 @@ fail() {
     exit 1
 }
 
+forms_folder=北京建安部分改动表格
+# What this script puts into its output folder, and nothing else.
+outputs=(Project1.exe "$forms_folder" form-upgrade.zip form-upgrade-DEMO.zip FormSet.txt SHA256SUMS)
+clear_outputs() {
+    local entry
+    for entry in "${outputs[@]}"; do rm -rf "${dist:?}/$entry"; done
+}
+
 shopt -s nullglob
 real_forms=(forms/*.tqf)
 shopt -u nullglob
@@ -40,6 +52,10 @@ if ((!demo && ${#real_forms[@]} == 0)); then
         "forms/ (see forms/README.md) and run this again; for a demo package of the stand-ins, run" \
         "scripts/dist.sh --demo."
 fi
+if ((demo && ${#real_forms[@]} > 0)); then
+    fail "forms/ holds real forms, and a demo package holds only the stand-ins. Make the release" \
+        "(scripts/dist.sh), or take the real forms out of forms/ for a demo package."
+fi
 zip_name=form-upgrade.zip
 ((demo)) && zip_name=form-upgrade-DEMO.zip
 if [[ -n ${SIGN_PFX:-} ]]; then
@@ -48,28 +64,84 @@ if [[ -n ${SIGN_PFX:-} ]]; then
         fail "SIGN_PASSWORD_FILE must name the file that holds the certificate's password"
 fi
 
+# --out never deletes what this script did not make.
+if [[ -e $dist || -L $dist ]]; then
+    [[ -d $dist && ! -L $dist ]] || fail "--out $dist is not a folder; name a new or empty folder"
+    strangers=()
+    while IFS= read -r -d '' entry; do
+        name=${entry#"$dist"/}
+        case $name in
+        Project1.exe | form-upgrade.zip | form-upgrade-DEMO.zip | FormSet.txt | SHA256SUMS)
+            [[ -f $entry && ! -L $entry ]] || strangers+=("$name") ;;
+        "$forms_folder")
+            if [[ -d $entry && ! -L $entry ]]; then
+                while IFS= read -r -d '' form; do
+                    [[ $form == *.tqf && -f $form && ! -L $form ]] || strangers+=("${form#"$dist"/}")
+                done < <(find "$entry" -mindepth 1 -maxdepth 1 -print0)
+            else
+                strangers+=("$name")
+            fi ;;
+        *) strangers+=("$name") ;;
+        esac
+    done < <(find "$dist" -mindepth 1 -maxdepth 1 -print0)
+    if ((${#strangers[@]})); then
+        fail "--out $dist holds what this script did not make, which it will not delete:" \
+            "$(printf '"%s" ' "${strangers[@]}")- name a new or empty folder, or an earlier output of scripts/dist.sh."
+    fi
+fi
+
 scripts/setup.sh
+epoch=$(scripts/source-date-epoch.sh) || fail "no time to stamp the release with (see above)"
 cmake --preset x86 >/dev/null
 cmake --build --preset x86 --target shipped forms
 
-rm -rf "$dist"
+# What is about to be packed, not only forms/: exactly the real forms, byte for
+# byte, or exactly the stand-ins.
+staged="build/x86/$forms_folder"
+if ((demo)); then
+    stand_ins=$(grep -cvE '^(#|$)' forms/names.txt || true)
+    shopt -s nullglob
+    staged_forms=("$staged"/*)
+    shopt -u nullglob
+    ((${#staged_forms[@]} == stand_ins)) ||
+        fail "the staged forms are not the ${stand_ins} stand-ins (${#staged_forms[@]} staged in $staged)"
+    for form in "${staged_forms[@]}"; do
+        [[ $(head -c 17 "$form") == "TQF STAND-IN FORM" ]] || fail "$form is not a stand-in form"
+    done
+else
+    wanted=$(cd forms && LC_ALL=C ls -1 -- *.tqf)
+    have=$(cd "$staged" && LC_ALL=C ls -1A)
+    [[ $wanted == "$have" ]] ||
+        fail "the staged forms in $staged are not exactly those of forms/:" \
+            "$(diff <(echo "$wanted") <(echo "$have") | grep '^[<>]' | tr '\n' ' ')"
+    for form in "${real_forms[@]}"; do
+        cmp -s "$form" "$staged/${form#forms/}" || fail "the staged ${form#forms/} differs from $form"
+    done
+fi
+
+clear_outputs
 mkdir -p "$dist"
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 cp build/x86/shipped/Project1.exe "$staging/Project1.exe"
 if [[ -n ${SIGN_PFX:-} ]]; then
-    timestamp=()
-    [[ -n ${SIGN_TIMESTAMP_URL:-} ]] && timestamp=(-ts "$SIGN_TIMESTAMP_URL")
+    sha1_timestamp=() sha256_timestamp=()
+    if [[ -n ${SIGN_TIMESTAMP_URL:-} ]]; then
+        # Windows XP reads only Authenticode's own time stamp (-t); the nested
+        # SHA-256 signature takes the RFC 3161 kind (-ts) that Windows 7 and later read.
+        sha1_timestamp=(-t "$SIGN_TIMESTAMP_URL")
+        sha256_timestamp=(-ts "$SIGN_TIMESTAMP_URL")
+    fi
     # The password is read from its file, never put on a command line.
     sign() {
-        osslsigncode sign -pkcs12 "$SIGN_PFX" -readpass "$SIGN_PASSWORD_FILE" "${timestamp[@]}" \
-            -n "新表格升级" "$@" >"$staging/sign.log" 2>&1
+        osslsigncode sign -pkcs12 "$SIGN_PFX" -readpass "$SIGN_PASSWORD_FILE" -n "新表格升级" "$@" \
+            >>"$staging/sign.log" 2>&1
     }
-    if ! sign -h sha1 -in "$staging/Project1.exe" -out "$staging/sha1.exe" ||
-        ! sign -nest -h sha256 -in "$staging/sha1.exe" -out "$staging/signed.exe"; then
-        rm -rf "$dist"
-        fail "signing failed: a wrong password, or not a code-signing certificate with its key" \
-            "($(grep -v -i pass "$staging/sign.log" | head -3 | tr '\n' ' '))"
+    if ! sign -h sha1 "${sha1_timestamp[@]}" -in "$staging/Project1.exe" -out "$staging/sha1.exe" ||
+        ! sign -nest -h sha256 "${sha256_timestamp[@]}" -in "$staging/sha1.exe" -out "$staging/signed.exe"; then
+        clear_outputs
+        fail "signing failed: a wrong password, not a code-signing certificate with its key, or no" \
+            "answer from the time-stamp server ($(grep -v -i pass "$staging/sign.log" | head -3 | tr '\n' ' '))"
     fi
     mv "$staging/signed.exe" "$staging/Project1.exe"
     echo "dist: Project1.exe signed (SHA-1, with a nested SHA-256 signature)"
@@ -77,8 +149,11 @@ else
     echo "dist: no certificate given (SIGN_PFX): Project1.exe is not signed"
 fi
 cp "$staging/Project1.exe" "$dist/Project1.exe"
-cp -r "build/x86/北京建安部分改动表格" "$dist/"
-SOURCE_DATE_EPOCH=$(scripts/source-date-epoch.sh) python3 scripts/make-zip.py "$dist/$zip_name" 新表格升级 \
-    "$dist/Project1.exe" "$dist/北京建安部分改动表格" || { rm -rf "$dist"; fail "the zip could not be made"; }
+cp -r "$staged" "$dist/"
+# The id a deployment tool's detection rule compares with the installed record.
+(cd "$dist/$forms_folder" && LC_ALL=C sha256sum -- *.tqf | sha256sum | cut -d' ' -f1) >"$dist/FormSet.txt"
+SOURCE_DATE_EPOCH=$epoch python3 scripts/make-zip.py "$dist/$zip_name" 新表格升级 \
+    "$dist/Project1.exe" "$dist/$forms_folder" || { clear_outputs; fail "the zip could not be made"; }
 (cd "$dist" && sha256sum Project1.exe "$zip_name" >SHA256SUMS)
+echo "dist: form set $(cat "$dist/FormSet.txt") ($(find "$dist/$forms_folder" -name '*.tqf' | wc -l) forms)"
 ls -la "$dist"

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The release as offices get it, made by scripts/dist.sh in copies of this tree:
-# refused from stand-ins; the same bytes from two folders; names that Chinese
-# Windows and the archivers unpack; signed with a throwaway certificate, both
-# signatures verified, the password never shown, a wrong one refused; the signed
-# program still loads on XP and starts; and Windows' own check under Wine.
+# refused from stand-ins; exactly the real forms, whatever their dates, and a
+# withdrawn one gone; an --out folder's other files kept; the commit's time in a
+# checkout owned by another user; the same bytes from two folders; names that
+# Chinese Windows and the archivers unpack; FormSet.txt; signed with a throwaway
+# certificate and time-stamped by a throwaway authority on the loopback address
+# (Authenticode's kind for SHA-1, RFC 3161 for SHA-256), both signatures
+# verified, the password never shown, a wrong one refused; the signed program
+# still loads on XP and starts; and Windows' own check under Wine.
 #   release-test.sh SOURCE_DIR WINE_BUILD_DIR VERIFY_TRUST_EXE
 set -euo pipefail
 root=$(cd "$1" && pwd)
@@ -43,6 +47,23 @@ b="$work/another folder/b"
 copy_tree "$a"
 copy_tree "$b"
 
+# The time stamped into the release, inside a checkout: the commit's, even in a
+# checkout owned by another user, and never the fixed stamp of a tree outside
+# any checkout; a checkout git cannot read stops the build with git's message.
+commit_time=$(git -c safe.directory="$root" -C "$root" log -1 --format=%ct)
+git clone -q --no-local "$root" "$work/owned" 2>/dev/null
+chown -R nobody "$work/owned"
+check "a checkout owned by another user stamps the commit's time" \
+    test "$(env -u SOURCE_DATE_EPOCH "$work/owned/scripts/source-date-epoch.sh")" = "$commit_time"
+mkdir -p "$work/broken/scripts"
+cp "$root/scripts/source-date-epoch.sh" "$work/broken/scripts/"
+printf 'gitdir: %s\n' "$work/no such repository" >"$work/broken/.git"
+if env -u SOURCE_DATE_EPOCH "$work/broken/scripts/source-date-epoch.sh" >"$work/broken.out" 2>&1; then
+    fail "a checkout git cannot read stops the build ($(cat "$work/broken.out"))"
+else
+    check "a checkout git cannot read stops the build with git's message" grep -q "not a git repository" "$work/broken.out"
+fi
+
 # No release from stand-ins.
 if dist "$a"; then
     fail "dist refuses the stand-in forms"
@@ -53,13 +74,28 @@ check "no release zip was made from stand-ins" test ! -e "$a/dist/form-upgrade.z
 check "a demo package is made on request" dist "$a" --demo
 check "it cannot be mistaken for the release" test -f "$a/dist/form-upgrade-DEMO.zip" -a ! -e "$a/dist/form-upgrade.zip"
 
-# Real forms, as the maker would put them into forms/.
+# --out never deletes what dist did not make.
+mkdir -p "$work/releases"
+printf 'an earlier note\n' >"$work/releases/notes.txt"
+if dist "$a" --demo --out "$work/releases"; then
+    fail "dist refuses an --out folder that holds other files"
+else
+    check "dist refuses an --out folder that holds other files, naming them" grep -q '"notes.txt"' "$a/dist.out"
+fi
+check "and keeps them" test -f "$work/releases/notes.txt"
+check "--out to an earlier output of dist is fine" dist "$a" --demo --out "$work/demo-out"
+check "again" dist "$a" --demo --out "$work/demo-out"
+
+# Real forms, as the maker sends them: unpacked from a zip, so dated before the
+# build that made the demo package.
 forms=("钢筋安装工程检验批.tqf" "模板 安装工程检验批.tqf" "Ａ１全角.tqf" "plain.tqf")
 for tree in "$a" "$b"; do
     for form in "${forms[@]}"; do
         printf 'real form %s\n' "$form" >"$tree/forms/$form"
+        touch -d '2020-01-02 03:04:05' "$tree/forms/$form"
     done
 done
+check "a demo package is refused while forms/ holds real forms" bash -c "! (cd '$a' && scripts/dist.sh --demo) >/dev/null 2>&1"
 
 # The same bytes from two folders.
 check "dist makes the release in one folder" dist "$a"
@@ -79,7 +115,25 @@ for name in "${expected[@]}"; do
     check "Info-ZIP extracts $name" test -f "$work/unzipped/$name"
 done
 check "the unzipped program is the release's" cmp "$work/unzipped/新表格升级/Project1.exe" "$a/dist/Project1.exe"
+released_forms() { (cd "$work/unzipped/新表格升级/北京建安部分改动表格" && LC_ALL=C ls -1A); }
+check "the release holds exactly the real forms, none of the stand-ins" \
+    test "$(released_forms)" = "$(cd "$a/forms" && LC_ALL=C ls -1 -- *.tqf)"
+for form in "${forms[@]}"; do
+    check "the released $form is the maker's, byte for byte" cmp "$work/unzipped/新表格升级/北京建安部分改动表格/$form" "$a/forms/$form"
+done
+check "FormSet.txt is the forms' id, as sha256sum gives it" \
+    test "$(cat "$a/dist/FormSet.txt")" = "$(cd "$a/forms" && LC_ALL=C sha256sum -- *.tqf | sha256sum | cut -d' ' -f1)"
+check "FormSet.txt is the same from the other folder" cmp "$a/dist/FormSet.txt" "$b/dist/FormSet.txt"
 cp "$a/dist/Project1.exe" "$work/unsigned.exe"
+
+# A form the maker withdrew is gone from the next release.
+rm "$b/forms/plain.tqf"
+check "dist makes the release without the withdrawn form" dist "$b"
+rm -rf "$work/unzipped-b"
+unzip -q "$b/dist/form-upgrade.zip" -d "$work/unzipped-b"
+check "the withdrawn form is not in the release" test ! -e "$work/unzipped-b/新表格升级/北京建安部分改动表格/plain.tqf"
+check "the others are" test "$(ls "$work/unzipped-b/新表格升级/北京建安部分改动表格" | wc -l)" -eq 3
+check "FormSet.txt follows the forms" bash -c "! cmp -s '$a/dist/FormSet.txt' '$b/dist/FormSet.txt'"
 
 # A name that GBK cannot hold stops dist, naming it.
 printf 'x' >"$b/forms/한글.tqf"
@@ -103,17 +157,35 @@ printf 'not %s' "$password" >"$pki/wrong"
     openssl x509 -req -in signer.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out signer.pem -days 30 -extfile signer.ext
     openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile ca.pem -out signer.pfx -passout "file:password"
     openssl x509 -in ca.pem -outform DER -out ca.der
+    # A time-stamp authority of the same throwaway kind, served on the loopback address.
+    openssl req -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.csr -subj "/CN=Throwaway Test TSA"
+    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n' >tsa.ext
+    openssl x509 -req -in tsa.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out tsa.pem -days 30 -extfile tsa.ext
+    echo 01 >tsaserial
+    printf '[ tsa ]\ndefault_tsa = tsa_config\n[ tsa_config ]\nserial = %s\ndefault_policy = 1.2.3.4.1\n' "$pki/tsaserial" >tsa.cnf
+    printf 'digests = sha1, sha256\nsigner_digest = sha256\naccuracy = secs:1\ness_cert_id_alg = sha256\n' >>tsa.cnf
 ) >"$work/pki.log" 2>&1
+python3 "$root/tests/release/timestamp-server.py" "$pki" "$work/tsa.port" "$work/tsa.requests" >"$work/tsa.log" 2>&1 &
+tsa_server=$!
+trap 'kill $tsa_server 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 50); do [[ -s $work/tsa.port ]] && break; sleep 0.1; done
+timestamp_url="http://127.0.0.1:$(cat "$work/tsa.port")"
 
 signed_dist() { # signed_dist PASSWORD_FILE
-    (cd "$a" && SIGN_PFX="$pki/signer.pfx" SIGN_PASSWORD_FILE="$1" scripts/dist.sh) >"$a/dist.out" 2>&1
+    (cd "$a" && SIGN_PFX="$pki/signer.pfx" SIGN_PASSWORD_FILE="$1" SIGN_TIMESTAMP_URL="$timestamp_url" \
+        scripts/dist.sh) >"$a/dist.out" 2>&1
 }
 check "dist signs with the certificate" signed_dist "$pki/password"
+check "the SHA-1 signature asked for Authenticode's time stamp, the SHA-256 one for RFC 3161's ($(paste -sd ';' "$work/tsa.requests"))" \
+    test "$(cut -d' ' -f1-3 "$work/tsa.requests" | paste -sd ';')" = \
+    "Authenticode application/octet-stream 200;RFC3161 application/timestamp-query 200"
 if grep -qF "$password" "$a/dist.out"; then fail "the password appears in the output"; else pass "the password appears nowhere in the output"; fi
-osslsigncode verify -CAfile "$pki/ca.pem" -in "$a/dist/Project1.exe" >"$work/verify.out" 2>&1 &&
+osslsigncode verify -CAfile "$pki/ca.pem" -TSA-CAfile "$pki/ca.pem" -in "$a/dist/Project1.exe" >"$work/verify.out" 2>&1 &&
     pass "osslsigncode verifies the signatures with the authority" || fail "osslsigncode verifies the signatures ($(tail -3 "$work/verify.out"))"
 digests=$(grep "^Message digest algorithm  :" "$work/verify.out" | awk -F: '{ gsub(/ /, "", $2); print $2 }' | paste -sd ' ')
 check "one SHA-1 signature with a nested SHA-256 one (saw: $digests)" test "$digests" = "SHA1 SHA256"
+check "both signatures carry a verified time stamp" \
+    test "$(grep -c "Timestamp Server Signature verification: ok" "$work/verify.out")" -eq 2
 check "SHA256SUMS describes the signed files" bash -c "cd '$a/dist' && sha256sum -c --quiet SHA256SUMS"
 rm -rf "$work/unzipped"
 unzip -q "$a/dist/form-upgrade.zip" -d "$work/unzipped"
