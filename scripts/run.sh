@@ -16,11 +16,21 @@ build="$root/build/x86-tests"
 demo="$build/demo"
 trap 'scripts/wine-stop.sh "$build"' EXIT
 
-# The program and its forms as users get them: the demo package, unpacked.
+# The program and its forms as users get them: the package, unpacked. That is
+# the demo package of the stand-ins, or, once forms/ holds the maker's forms,
+# the release of those.
 rm -rf "$demo"
 mkdir -p "$demo/host/System"
-scripts/dist.sh --demo --out "$demo/package" >/dev/null
-unzip -q "$demo/package/form-upgrade-DEMO.zip" -d "$demo"
+shopt -s nullglob
+real_forms=(forms/*.tqf)
+shopt -u nullglob
+if ((${#real_forms[@]})); then
+    scripts/dist.sh --out "$demo/package" >/dev/null
+    unzip -q "$demo/package/form-upgrade.zip" -d "$demo"
+else
+    scripts/dist.sh --demo --out "$demo/package" >/dev/null
+    unzip -q "$demo/package/form-upgrade-DEMO.zip" -d "$demo"
+fi
 mv "$demo/新表格升级" "$demo/app"
 # The host's System folder holds older copies of a few forms.
 count=0

@@ -169,8 +169,13 @@ TEST_F(Unattended, HelpListsTheSwitchesAndExitCodes)
     EXPECT_EQ(help.caption, L"Quendrav");
     EXPECT_EQ(help.buttons, std::vector<int>{IDOK});
     EXPECT_EQ(help.icon, BoxIcon::Information) << Name(help.icon);
-    for (const wchar_t* part : {L"/S", L"/CHECK", L"/LOG=", L"/DIR=", L"/?", L"退出代码", L"6\t命令行有误", L"7\t"})
+    for (const wchar_t* part : {L"/S", L"/CHECK", L"/LOG=", L"/DIR=", L"/?", L"退出代码", L"6\t命令行有误", L"7\t", L"1618\t"})
         EXPECT_NE(help.text.find(part), std::wstring::npos) << Utf8(part);
+    // The program's version and the id of the forms beside it, for a detection rule:
+    // `LC_ALL=C sha256sum -- *.tqf | sha256sum` over the two forms.
+    EXPECT_NE(help.text.find(L"版本：3.0.1.0\n表格集：86aae35b0875b6256dd4fc97b8616f0e0b527b9109deeadafd9c1a740bff6422（2 个表格）"),
+              std::wstring::npos)
+        << Utf8(help.text);
     SaveScreenshot(help.window, L"help");
     app.Answer(help, IDOK);
     bool showedAWindow = false;
