@@ -2,25 +2,15 @@
 // that their detection rules read, the retry code, a program started where
 // nobody can see it, and an installation record that outlived its host.
 #include "system/Handles.h"
-#include "system/Utf8.h"
-#include "tests/e2e/Driver.h"
-#include "tests/support/TestRegistry.h"
-
-#include <gtest/gtest.h>
+#include "tests/e2e/UnattendedBench.h"
 
 #include <optional>
 
 namespace {
 
-constexpr DWORD kInstalled = 0, kNotInstalled = 1, kSomeFailed = 3, kBadCommandLine = 6, kRetryLater = 1618;
 constexpr wchar_t kRecordKey[] = L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0\\FormUpgrade";
 // `LC_ALL=C sha256sum -- *.tqf | sha256sum` over the two forms every test starts with.
 constexpr wchar_t kTwoFormsId[] = L"86aae35b0875b6256dd4fc97b8616f0e0b527b9109deeadafd9c1a740bff6422";
-
-bool Contains(const std::string& text, const std::wstring& part)
-{
-    return text.find(Utf8(part)) != std::string::npos;
-}
 
 // One value of the record, read in the given registry view; nullopt when missing.
 struct RecordValue {
@@ -82,28 +72,9 @@ std::wstring UserNameForTest()
     return name;
 }
 
-class Deployment : public ::testing::Test {
+class Deployment : public UnattendedBench {
 protected:
-    Bench bench;
-    InstallationRecord record;
-    std::wstring log = bench.root / L"upgrade.log";
-    void SetUp() override
-    {
-        record.SetAppPath(bench.hostDir);
-        bench.AddForm(L"a.tqf", "new a");
-        bench.AddForm(L"钢筋安装工程检验批.tqf", "new b");
-    }
-
-    DWORD RunSilently(const std::wstring& arguments, const std::wstring& desktop = L"")
-    {
-        RunningProgram app(bench.program, arguments, L"", desktop);
-        bool showedAWindow = false;
-        const DWORD exitCode = app.WaitForExit(showedAWindow);
-        EXPECT_FALSE(showedAWindow) << "a window or box appeared";
-        return exitCode;
-    }
-    std::string Log() const { return ReadTextFile(log); }
-    std::wstring LogSwitch() const { return L"/LOG=\"" + log + L"\""; }
+    std::wstring LogSwitch() const { return L"/LOG=" + Quoted(log); }
 
     // The whole record, as a completed run writes it for the two forms.
     void ExpectCompleteRecord()
@@ -154,13 +125,7 @@ TEST_F(Deployment, ACompleteWindowRunRecordsTheFormSetAndACheckNothing)
 {
     {
         RunningProgram app(bench.program);
-        app.WaitForMainWindow();
-        app.ClickUpgrade();
-        app.Answer(app.WaitForBox(), IDYES);
-        const MessageBoxSeen done = app.WaitForBox();
-        EXPECT_EQ(done.text, L"升级成功");
-        app.Answer(done, IDOK);
-        app.WaitUntilIdle();
+        EXPECT_EQ(UpgradeInTheWindow(app).text, L"升级成功");
     }
     ExpectCompleteRecord();
 
@@ -168,7 +133,7 @@ TEST_F(Deployment, ACompleteWindowRunRecordsTheFormSetAndACheckNothing)
     RemoveRecordOfInstalledForms();
     EXPECT_EQ(RunSilently(L"/CHECK"), kInstalled);
     WriteTextFile(bench.Installed(L"a.tqf"), "old a");
-    EXPECT_EQ(RunSilently(L"/CHECK"), 7u);
+    EXPECT_EQ(RunSilently(L"/CHECK"), kNeedsUpgrade);
     EXPECT_FALSE(KeyExists(kRecordKey, KEY_WOW64_32KEY));
 }
 
@@ -192,13 +157,8 @@ TEST_F(Deployment, OnlyFormsHeldByAnotherProgramGiveTheRetryCodeAndTakeTheIdAway
     // The same in the window: its exit code is the last run's.
     {
         RunningProgram app(bench.program);
-        app.WaitForMainWindow();
-        app.ClickUpgrade();
-        app.Answer(app.WaitForBox(), IDYES);
-        const MessageBoxSeen report = app.WaitForBox();
+        const MessageBoxSeen report = UpgradeInTheWindow(app);
         EXPECT_EQ(report.icon, BoxIcon::Warning) << Name(report.icon);
-        app.Answer(report, IDOK);
-        app.WaitUntilIdle();
         PostMessageW(app.Main(), WM_CLOSE, 0, 0);
         bool showedAWindow = false;
         EXPECT_EQ(app.WaitForExit(showedAWindow), kRetryLater);
@@ -269,11 +229,11 @@ TEST_F(Deployment, WhereNobodyCanSeeAWindowItRunsAsSilentAndEndsByItself)
     ASSERT_NE(desktop, nullptr);
     const std::wstring unseen = L"FormTestStation\\Default";
 
-    EXPECT_EQ(RunSilently(LogSwitch(), unseen), kInstalled);
+    EXPECT_EQ(RunSilently(LogSwitch(), L"", unseen), kInstalled);
     EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
     EXPECT_TRUE(Contains(Log(), L"无人能看到窗口")) << Log();
-    EXPECT_EQ(RunSilently(L"/X", unseen), kBadCommandLine) << "no usage box waits for an answer";
-    EXPECT_EQ(RunSilently(L"/?", unseen), kInstalled);
+    EXPECT_EQ(RunSilently(L"/X", L"", unseen), kBadCommandLine) << "no usage box waits for an answer";
+    EXPECT_EQ(RunSilently(L"/?", L"", unseen), kInstalled);
     CloseDesktop(desktop);
     CloseWindowStation(station);
 }
@@ -286,7 +246,7 @@ TEST_F(Deployment, WordsInsideAQuotedValueAreNeverSwitches)
     app.WaitForMainWindow();
     PostMessageW(app.Main(), WM_CLOSE, 0, 0);
     bool showedAWindow = false;
-    EXPECT_EQ(app.WaitForExit(showedAWindow), 5u);
+    EXPECT_EQ(app.WaitForExit(showedAWindow), kNoRunFinished);
     EXPECT_EQ(FolderListing(bench.systemDir), L"");
 }
 

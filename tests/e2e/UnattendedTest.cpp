@@ -2,46 +2,11 @@
 // with no window and no box ever shown.
 #include "system/Handles.h"
 #include "system/Path.h"
-#include "system/Utf8.h"
-#include "tests/e2e/Driver.h"
-#include "tests/support/TestRegistry.h"
-
-#include <gtest/gtest.h>
+#include "tests/e2e/UnattendedBench.h"
 
 namespace {
 
-constexpr DWORD kInstalled = 0, kNotInstalled = 1, kRecordUnreadable = 2, kSomeFailed = 3, kNoForms = 4,
-                kBadCommandLine = 6, kNeedsUpgrade = 7, kRetryLater = 1618;
-
-bool Contains(const std::string& text, const std::wstring& part)
-{
-    return text.find(Utf8(part)) != std::string::npos;
-}
-
-class Unattended : public ::testing::Test {
-protected:
-    Bench bench;
-    InstallationRecord record;
-    std::wstring log = bench.root / L"upgrade.log";
-    void SetUp() override
-    {
-        record.SetAppPath(bench.hostDir);
-        bench.AddForm(L"a.tqf", "new a");
-        bench.AddForm(L"钢筋安装工程检验批.tqf", "new b");
-    }
-
-    // Runs the program with these arguments to its end; nothing may be shown.
-    DWORD RunSilently(const std::wstring& arguments, const std::wstring& currentFolder = L"")
-    {
-        RunningProgram app(bench.program, arguments, currentFolder);
-        bool showedAWindow = false;
-        const DWORD exitCode = app.WaitForExit(showedAWindow);
-        EXPECT_FALSE(showedAWindow) << "a window or box appeared";
-        return exitCode;
-    }
-    std::string Log() const { return ReadTextFile(log); }
-    std::wstring Quoted(const std::wstring& path) const { return L"\"" + path + L"\""; }
-};
+class Unattended : public UnattendedBench {};
 
 // The entries of a log, each from its "====" line up to its "结果：" line.
 std::vector<std::string> LogEntries(const std::string& log)
@@ -186,13 +151,7 @@ TEST_F(Unattended, HelpListsTheSwitchesAndExitCodes)
 TEST_F(Unattended, WithoutSilentTheWindowRunsAndLogsAndTheExitCodeIsTheLastRuns)
 {
     RunningProgram app(bench.program, L"/LOG=" + log);
-    app.WaitForMainWindow();
-    app.ClickUpgrade();
-    app.Answer(app.WaitForBox(), IDYES);
-    const MessageBoxSeen done = app.WaitForBox();
-    EXPECT_EQ(done.text, L"升级成功");
-    app.Answer(done, IDOK);
-    app.WaitUntilIdle();
+    EXPECT_EQ(UpgradeInTheWindow(app).text, L"升级成功");
     EXPECT_TRUE(Contains(Log(), L"结果：升级成功")) << Log();
     PostMessageW(app.Main(), WM_CLOSE, 0, 0);
     bool showedAWindow = false;

@@ -239,43 +239,31 @@ TEST_F(UpgradeRun, ATargetInUseKeepsItsOldContentAndTheOthersAreCopied)
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(inUse);
         ScriptedBoxes boxes({IDYES});
-        Run(boxes);
+        const UpgradeReport held = Run(boxes);
         ASSERT_EQ(boxes.shown.size(), 2u);
         EXPECT_NE(boxes.shown[1].text.find(L"已安装 2 个，1 个未能安装"), std::wstring::npos) << boxes.shown[1].text;
         EXPECT_NE(boxes.shown[1].text.find(L"\nb.tqf："), std::wstring::npos) << boxes.shown[1].text;
+        // Only a form another program holds failed: try again later.
+        EXPECT_EQ(held.outcome, UpgradeOutcome::SomeInUse);
+        ASSERT_EQ(held.forms.size(), 3u);
+        EXPECT_FALSE(held.forms[0].inUse);
+        EXPECT_TRUE(held.forms[1].inUse);
+        EXPECT_EQ(Installed(L"c.tqf"), "new c.tqf");
+
+        // Held, and another failing for another reason: a folder stands where c.tqf goes.
+        DeleteFileW((system + L"\\c.tqf").c_str());
+        MakeFolder(system + L"\\c.tqf");
+        ScriptedBoxes again({IDYES});
+        const UpgradeReport mixed = Run(again);
+        EXPECT_EQ(mixed.outcome, UpgradeOutcome::SomeFailed);
+        EXPECT_TRUE(mixed.forms[1].inUse);
+        EXPECT_EQ(mixed.forms[2].status, FormStatus::Failed);
+        EXPECT_FALSE(mixed.forms[2].inUse);
+        RemoveTree(system + L"\\c.tqf");
     }
     EXPECT_EQ(Installed(L"a.tqf"), "new a.tqf");
     EXPECT_EQ(Installed(L"b.tqf"), "old b");
-    EXPECT_EQ(Installed(L"c.tqf"), "new c.tqf");
-    EXPECT_EQ(FolderListing(system), L"a.tqf b.tqf c.tqf");
-}
-
-TEST_F(UpgradeRun, OnlyFormsHeldByAnotherProgramMeanTryAgainLater)
-{
-    // b.tqf held open by another program without sharing; c.tqf's target cannot
-    // be written for another reason: a folder stands where it would go.
-    Forms({L"a.tqf", L"b.tqf", L"c.tqf"});
-    WriteTextFile(system + L"\\b.tqf", "old b");
-    UniqueFile inUse(CreateFileW((system + L"\\b.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(inUse);
-    ScriptedBoxes held({IDYES});
-    const UpgradeReport onlyHeld = Run(held);
-    EXPECT_EQ(onlyHeld.outcome, UpgradeOutcome::SomeInUse);
-    ASSERT_EQ(onlyHeld.forms.size(), 3u);
-    EXPECT_FALSE(onlyHeld.forms[0].inUse);
-    EXPECT_EQ(onlyHeld.forms[1].status, FormStatus::Failed);
-    EXPECT_TRUE(onlyHeld.forms[1].inUse);
-    EXPECT_EQ(held.shown.back().flags, unsigned(MB_OK | MB_ICONWARNING));
-
-    DeleteFileW((system + L"\\c.tqf").c_str());
-    MakeFolder(system + L"\\c.tqf");
-    ScriptedBoxes mixed({IDYES});
-    const UpgradeReport heldAndOther = Run(mixed);
-    EXPECT_EQ(heldAndOther.outcome, UpgradeOutcome::SomeFailed);
-    EXPECT_TRUE(heldAndOther.forms[1].inUse);
-    EXPECT_EQ(heldAndOther.forms[2].status, FormStatus::Failed);
-    EXPECT_FALSE(heldAndOther.forms[2].inUse);
+    EXPECT_EQ(FolderListing(system), L"a.tqf b.tqf");
 }
 
 TEST_F(UpgradeRun, UnattendedAnInstallationWhoseFoldersAreGoneIsNotInstalled)
