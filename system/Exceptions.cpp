@@ -1,4 +1,5 @@
 #include "system/Exceptions.h"
+
 #include "system/Text.h"
 
 #include <windows.h>

@@ -8,6 +8,7 @@
 #include "tests/support/TestRegistry.h"
 #include "upgrade/FormCheck.h"
 #include "upgrade/FormList.h"
+#include "upgrade/InstallRecord.h"
 #include "upgrade/UpgradeRun.h"
 
 #include <psapi.h>
@@ -128,9 +129,14 @@ void BenchUpgrade(const char* label, int count, std::size_t size, int runs)
         lastMessage = text;
         return (flags & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
     };
+    // The whole run as the program makes it: the forms installed, the installed
+    // form set recorded (every form hashed), then the closing box.
     const auto upgrade = [&] {
         lastMessage.clear();
         const UpgradeReport report = RunUpgrade(forms, {}, noWindow, answerYes);
+        if (RecordRun(forms, report, L"bench").error != ERROR_SUCCESS)
+            throw std::runtime_error("the record of the installed forms was not written");
+        ShowClosingMessage(forms, report, answerYes);
         if (lastMessage != L"升级成功")
             throw std::runtime_error("the upgrade run did not succeed");
         return report;
