@@ -12,9 +12,10 @@ FormSetId FormSetIdOf(const FormList& forms)
 {
     FormSetId result;
     // One line per form, in the order of the names' UTF-8 bytes, as sha256sum's lines take under LC_ALL=C.
+    const Sha256 sha256;
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < forms.names.size(); ++i) {
-        const std::string digest = Sha256HexOfFile(forms.PathOf(i), result.error);
+        const std::string digest = sha256.HexOfFile(forms.PathOf(i), result.error);
         if (result.error != ERROR_SUCCESS) {
             result.unreadableForm = forms.names[i];
             return result;
@@ -27,7 +28,7 @@ FormSetId FormSetIdOf(const FormList& forms)
         const std::size_t nameEnd = line.find('\0');
         listing += line.substr(nameEnd + 1) + "  " + line.substr(0, nameEnd) + "\n";
     }
-    const std::string id = Sha256Hex(listing, result.error);
+    const std::string id = sha256.Hex(listing, result.error);
     result.id.assign(id.begin(), id.end());
     return result;
 }

@@ -238,14 +238,18 @@ void BenchStartUpAndMemory(const std::wstring& minimal, const std::wstring& plai
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_driver.exe MINIMAL_PROGRAM PLAIN_WINDOW_PROGRAM [start-up]\n");
+        std::fprintf(stderr, "usage: bench_driver.exe MINIMAL_PROGRAM PLAIN_WINDOW_PROGRAM [start-up | 40-forms]\n");
         return 2;
     }
+    // start-up: start-up and memory only; 40-forms: without the long run over 10000 forms.
+    const std::wstring only = argc > 3 ? argv[3] : L"";
     try {
         BenchStartUpAndMemory(argv[1], argv[2], 21);
-        if (argc > 3 && std::wstring(argv[3]) == L"start-up")
+        if (only == L"start-up")
             return 0;
         BenchUpgrade("40 x 64 KiB", 40, 64 * 1024, 7);
+        if (only == L"40-forms")
+            return 0;
         BenchUpgrade("10000 x 1 KiB", 10000, 1024, 3);
         return 0;
     } catch (const std::exception& failure) {

@@ -10,10 +10,11 @@ TEST(FormSet, TheIdIsWhatSha256sumPrintsForTheForms)
 {
     // Known digests (GNU coreutils): sha256sum of these bytes, and
     // `LC_ALL=C sha256sum -- *.tqf | sha256sum` over the three forms.
+    const Sha256 sha256;
     unsigned long error = 1;
-    EXPECT_EQ(Sha256Hex("form a", error), "03de7632def12d4f47bf531cddd7acab54b6e68a3d17a8520b95519b2686fbcc");
+    EXPECT_EQ(sha256.Hex("form a", error), "03de7632def12d4f47bf531cddd7acab54b6e68a3d17a8520b95519b2686fbcc");
     EXPECT_EQ(error, 0u);
-    EXPECT_EQ(Sha256Hex("", error), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256.Hex("", error), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
     TempFolder exeDir;
     const std::wstring source = exeDir / kSourceFolderName;
