@@ -36,8 +36,15 @@ fail() {
 }
 
 forms_folder=北京建安部分改动表格
-# What this script puts into its output folder, and nothing else.
-outputs=(Project1.exe "$forms_folder" form-upgrade.zip form-upgrade-DEMO.zip FormSet.txt SHA256SUMS)
+# What this script puts into its output folder, and nothing else: these files
+# and the forms folder.
+output_files=(Project1.exe form-upgrade.zip form-upgrade-DEMO.zip FormSet.txt SHA256SUMS)
+outputs=("${output_files[@]}" "$forms_folder")
+is_output_file() {
+    local file
+    for file in "${output_files[@]}"; do [[ $1 == "$file" ]] && return 0; done
+    return 1
+}
 clear_outputs() {
     local entry
     for entry in "${outputs[@]}"; do rm -rf "${dist:?}/$entry"; done
@@ -70,19 +77,13 @@ if [[ -e $dist || -L $dist ]]; then
     strangers=()
     while IFS= read -r -d '' entry; do
         name=${entry#"$dist"/}
-        case $name in
-        Project1.exe | form-upgrade.zip | form-upgrade-DEMO.zip | FormSet.txt | SHA256SUMS)
-            [[ -f $entry && ! -L $entry ]] || strangers+=("$name") ;;
-        "$forms_folder")
-            if [[ -d $entry && ! -L $entry ]]; then
-                while IFS= read -r -d '' form; do
-                    [[ $form == *.tqf && -f $form && ! -L $form ]] || strangers+=("${form#"$dist"/}")
-                done < <(find "$entry" -mindepth 1 -maxdepth 1 -print0)
-            else
-                strangers+=("$name")
-            fi ;;
-        *) strangers+=("$name") ;;
-        esac
+        if [[ $name == "$forms_folder" && -d $entry && ! -L $entry ]]; then
+            while IFS= read -r -d '' form; do
+                [[ $form == *.tqf && -f $form && ! -L $form ]] || strangers+=("${form#"$dist"/}")
+            done < <(find "$entry" -mindepth 1 -maxdepth 1 -print0)
+        elif ! is_output_file "$name" || [[ ! -f $entry || -L $entry ]]; then
+            strangers+=("$name")
+        fi
     done < <(find "$dist" -mindepth 1 -maxdepth 1 -print0)
     if ((${#strangers[@]})); then
         fail "--out $dist holds what this script did not make, which it will not delete:" \
