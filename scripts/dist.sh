@@ -152,7 +152,9 @@ fi
 cp "$staging/Project1.exe" "$dist/Project1.exe"
 cp -r "$staged" "$dist/"
 # The id a deployment tool's detection rule compares with the installed record.
-(cd "$dist/$forms_folder" && LC_ALL=C sha256sum -- *.tqf | sha256sum | cut -d' ' -f1) >"$dist/FormSet.txt"
+# The README's command, whose shell lists the names in byte order whatever the
+# caller's locale, as the program orders them.
+(cd "$dist/$forms_folder" && LC_ALL=C sh -c 'sha256sum -- *.tqf' | sha256sum | cut -d' ' -f1) >"$dist/FormSet.txt"
 SOURCE_DATE_EPOCH=$epoch python3 scripts/make-zip.py "$dist/$zip_name" 新表格升级 \
     "$dist/Project1.exe" "$dist/$forms_folder" || { clear_outputs; fail "the zip could not be made"; }
 (cd "$dist" && sha256sum Project1.exe "$zip_name" >SHA256SUMS)

@@ -112,3 +112,9 @@ std::vector<std::wstring> CommandLineWords(const std::wstring& commandLine)
     }
     return words;
 }
+
+bool HasUnpairedQuote(const std::wstring& commandLine)
+{
+    const auto start = commandLine.begin() + static_cast<std::ptrdiff_t>(ProgramNameEnd(commandLine));
+    return std::count(start, commandLine.end(), L'"') % 2 != 0;
+}

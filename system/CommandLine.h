@@ -15,3 +15,7 @@ std::vector<std::wstring> CommandLineArguments(const std::wstring& commandLine);
 // that starts inside a pair of quotes is part of a quoted value, not a word of
 // its own, and is left out.
 std::vector<std::wstring> CommandLineWords(const std::wstring& commandLine);
+
+// Whether the arguments hold an odd number of double quotes: one of them opens
+// a value that swallows the rest of the line.
+bool HasUnpairedQuote(const std::wstring& commandLine);

@@ -39,7 +39,8 @@ FileComparison CompareFiles(const std::wstring& source, const std::wstring& targ
     return CompareWithTarget(sourceFile.get(), target, observer);
 }
 
-FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, CopyObserver& observer)
+FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, CopyObserver& observer,
+                                 Sha256::Hash* sourceDigest)
 {
     const UniqueFile targetFile = OpenForComparing(target);
     if (!targetFile) {
@@ -63,6 +64,8 @@ FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, 
             return Unreadable(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_HANDLE_EOF);
         if (std::memcmp(sourceBytes.data(), targetBytes.data(), size) != 0)
             return {Sameness::Different, 0};
+        if (sourceDigest)
+            sourceDigest->Add(sourceBytes.data(), size);
         left -= size;
         observer.BetweenChunks();
     }

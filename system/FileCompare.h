@@ -1,6 +1,7 @@
 #pragma once
 // Whether a file already holds another file's bytes.
 #include "system/CopyObserver.h"
+#include "system/Sha256.h"
 
 #include <windows.h>
 
@@ -24,5 +25,7 @@ struct FileComparison {
 FileComparison CompareFiles(const std::wstring& source, const std::wstring& target, CopyObserver& observer);
 
 // The same with the source already open, read from where it stands (its start),
-// for a copy that compares before it writes.
-FileComparison CompareWithTarget(HANDLE source, const std::wstring& target, CopyObserver& observer);
+// for a copy that compares before it writes. With a digest, every source byte
+// read is added to it: when Same, it has seen exactly the bytes compared equal.
+FileComparison CompareWithTarget(HANDLE source, const std::wstring& target, CopyObserver& observer,
+                                 Sha256::Hash* sourceDigest = nullptr);

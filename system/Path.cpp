@@ -57,8 +57,36 @@ std::wstring ExpandEnvironmentText(const std::wstring& text)
     }
 }
 
+namespace {
+
+std::wstring ComparableFolder(const std::wstring& folder)
+{
+    std::wstring full = FullPathName(folder);
+    while (full.size() > 1 && full.back() == L'\\')
+        full.pop_back();
+    return full;
+}
+
+} // namespace
+
+bool SameFolder(const std::wstring& a, const std::wstring& b)
+{
+    const std::wstring first = ComparableFolder(a), second = ComparableFolder(b);
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, first.c_str(), static_cast<int>(first.size()),
+                          second.c_str(), static_cast<int>(second.size())) == CSTR_EQUAL;
+}
+
 bool IsFolder(const std::wstring& path)
 {
+    return FolderError(path) == ERROR_SUCCESS;
+}
+
+unsigned long FolderError(const std::wstring& path)
+{
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_SUCCESS ? ERROR_PATH_NOT_FOUND : error;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ERROR_SUCCESS : ERROR_PATH_NOT_FOUND;
 }

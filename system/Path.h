@@ -20,5 +20,14 @@ std::wstring FullPathName(const std::wstring& path);
 // expanded as the system expands them; a reference to no variable stays as written.
 std::wstring ExpandEnvironmentText(const std::wstring& text);
 
+// Whether two texts name the same folder: made full, without trailing
+// backslashes, letter case ignored.
+bool SameFolder(const std::wstring& a, const std::wstring& b);
+
 // Whether the path names an existing folder.
 bool IsFolder(const std::wstring& path);
+
+// ERROR_SUCCESS when the path names an existing folder; ERROR_PATH_NOT_FOUND
+// when nothing, or a file, stands there; otherwise the system's error of
+// looking (access denied, a network path not reachable, a drive not ready).
+unsigned long FolderError(const std::wstring& path);

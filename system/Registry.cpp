@@ -78,9 +78,18 @@ unsigned long TRegistry::OpenKeyForWriting(const std::wstring& key, bool canCrea
     CloseKey();
     HKEY opened = nullptr;
     const REGSAM access = KEY_QUERY_VALUE | KEY_SET_VALUE | view_;
-    const LSTATUS status = canCreate ? RegCreateKeyExW(rootKey_, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                                       access, nullptr, &opened, nullptr)
-                                     : RegOpenKeyExW(rootKey_, key.c_str(), 0, access, &opened);
+    LSTATUS status = RegOpenKeyExW(rootKey_, key.c_str(), 0, access, &opened);
+    const std::size_t lastPart = key.rfind(L'\\');
+    if (status == ERROR_FILE_NOT_FOUND && canCreate && lastPart != std::wstring::npos) {
+        // Only the last part is made, inside a key that must already be there.
+        HKEY parent = nullptr;
+        status = RegOpenKeyExW(rootKey_, key.substr(0, lastPart).c_str(), 0, KEY_CREATE_SUB_KEY | view_, &parent);
+        if (status == ERROR_SUCCESS) {
+            const UniqueKey parentKey(parent);
+            status = RegCreateKeyExW(parentKey.get(), key.c_str() + lastPart + 1, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                     access, nullptr, &opened, nullptr);
+        }
+    }
     if (status == ERROR_SUCCESS)
         currentKey_.reset(opened);
     return static_cast<unsigned long>(status);

@@ -25,8 +25,10 @@ public:
     // (REG_EXPAND_SZ) expanded, as the system reads such a value.
     std::wstring ReadExpandedString(const std::wstring& name) const;
 
-    // Opens a key below the root for writing, creating it when asked and
-    // missing. The write operations return ERROR_SUCCESS or the system's error.
+    // Opens a key below the root for writing. When asked, a missing key is
+    // created, but only its last part: the key it lies in must exist
+    // (ERROR_FILE_NOT_FOUND otherwise). The write operations return
+    // ERROR_SUCCESS or the system's error.
     unsigned long OpenKeyForWriting(const std::wstring& key, bool canCreate);
     unsigned long WriteString(const std::wstring& name, const std::wstring& value) const;
     unsigned long WriteInteger(const std::wstring& name, unsigned long value) const;

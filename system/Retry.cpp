@@ -1,6 +1,7 @@
 #include "system/Retry.h"
 
 #include "system/Handles.h"
+#include "system/Path.h"
 
 #include <windows.h>
 
@@ -40,6 +41,9 @@ bool IsBriefHold(unsigned long error)
 
 bool IsHeldByAnotherProgram(unsigned long error, const std::wstring& path)
 {
+    // A folder standing where a file belongs is in the way for good, whoever reads it.
+    if (IsFolder(path))
+        return false;
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
         return true;
     if (error != ERROR_ACCESS_DENIED)

@@ -28,7 +28,7 @@ bool IsBriefHold(unsigned long error);
 // a sharing or lock violation, or "access denied" for a file that cannot be
 // opened for deletion even with all sharing allowed (Windows refuses a replace
 // over a file that another program holds that way). Another "access denied",
-// like a write-protected file or folder, is not.
+// like a write-protected file or folder, is not; nor is a folder standing at the path.
 bool IsHeldByAnotherProgram(unsigned long error, const std::wstring& path);
 
 // Runs the action, which returns a Win32 error code, again while its error is a

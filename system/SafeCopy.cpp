@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -49,35 +50,58 @@ UniqueFile CreateTemporaryBeside(const std::wstring& target, std::wstring& tempo
     return UniqueFile();
 }
 
-// Copies every byte, keeps the source's last-write time and flushes the copy to disk.
-DWORD WriteCopy(HANDLE source, HANDLE copy, CopyObserver& observer)
+// Copies every byte, keeps the source's last-write time and flushes the copy to
+// disk. Says which of the two failed.
+DWORD WriteCopy(HANDLE source, HANDLE copy, CopyObserver& observer, Sha256::Hash* digest, CopyFailure& failure)
 {
     std::vector<char> buffer(kChunkSize);
+    failure = CopyFailure::Source;
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(source, buffer.data(), kChunkSize, &read, nullptr))
             return GetLastError();
         if (read == 0)
             break;
+        failure = CopyFailure::Target;
         DWORD written = 0;
         if (!WriteFile(copy, buffer.data(), read, &written, nullptr))
             return GetLastError();
         if (written != read)
             return ERROR_WRITE_FAULT;
+        if (digest)
+            digest->Add(buffer.data(), read);
         observer.BetweenChunks();
+        failure = CopyFailure::Source;
     }
+    failure = CopyFailure::Target;
     FILETIME lastWrite{};
     if (GetFileTime(source, nullptr, nullptr, &lastWrite))
         SetFileTime(copy, nullptr, nullptr, &lastWrite);
     if (!FlushFileBuffers(copy))
         return GetLastError();
+    failure = CopyFailure::None;
     return ERROR_SUCCESS;
+}
+
+SafeCopyResult Failed(unsigned long error, CopyFailure failure)
+{
+    SafeCopyResult result;
+    result.error = error;
+    result.failure = failure;
+    return result;
+}
+
+// The digest's text, once the bytes it saw are the ones that count.
+void TakeDigest(std::optional<Sha256::Hash>& digest, SafeCopyResult& result)
+{
+    if (digest)
+        result.sha256 = digest->Hex(result.digestError);
 }
 
 } // namespace
 
-unsigned long CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
-                             RetryBudget& budget, bool* leftAsItWas)
+SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
+                              RetryBudget& budget, const SafeCopyOptions& options)
 {
     budget.StartFile();
     UniqueFile input;
@@ -89,23 +113,39 @@ unsigned long CopyFileSafely(const std::wstring& source, const std::wstring& tar
         },
         observer.Pauser(), budget);
     if (error != ERROR_SUCCESS)
-        return error;
-    if (leftAsItWas) {
-        *leftAsItWas = CompareWithTarget(input.get(), target, observer).sameness == Sameness::Same;
-        if (*leftAsItWas)
-            return ERROR_SUCCESS;
+        return Failed(error, CopyFailure::Source);
+
+    SafeCopyResult result;
+    std::optional<Sha256::Hash> digest;
+    if (options.digest)
+        digest.emplace(*options.digest);
+    if (options.compareFirst) {
+        result.leftAsItWas =
+            CompareWithTarget(input.get(), target, observer, digest ? &*digest : nullptr).sameness == Sameness::Same;
+        if (result.leftAsItWas) {
+            TakeDigest(digest, result);
+            return result;
+        }
+        // The comparison read part of the source: the copy starts again from its first byte.
+        if (options.digest)
+            digest.emplace(*options.digest);
         LARGE_INTEGER start{};
         if (!SetFilePointerEx(input.get(), start, nullptr, FILE_BEGIN))
-            return GetLastError();
+            return Failed(GetLastError(), CopyFailure::Source);
     }
 
     std::wstring temporaryPath;
     UniqueFile copy = CreateTemporaryBeside(target, temporaryPath, error);
     if (!copy)
-        return error;
+        return Failed(error, CopyFailure::Target);
 
-    error = WriteCopy(input.get(), copy.get(), observer);
-    if (error == ERROR_SUCCESS)
+    CopyFailure failure = CopyFailure::None;
+    error = WriteCopy(input.get(), copy.get(), observer, digest ? &*digest : nullptr, failure);
+    if (error == ERROR_SUCCESS && options.beforeReplace) {
+        error = options.beforeReplace();
+        failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Refused;
+    }
+    if (error == ERROR_SUCCESS) {
         error = WithRetries(
             [&]() -> unsigned long {
                 return MoveFileExW(temporaryPath.c_str(), target.c_str(),
@@ -114,10 +154,15 @@ unsigned long CopyFileSafely(const std::wstring& source, const std::wstring& tar
                            : GetLastError();
             },
             observer.Pauser(), budget);
+        failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Target;
+    }
     copy.reset();
-    if (error != ERROR_SUCCESS)
+    if (error != ERROR_SUCCESS) {
         DeleteFileW(temporaryPath.c_str());
-    return error;
+        return Failed(error, failure);
+    }
+    TakeDigest(digest, result);
+    return result;
 }
 
 bool IsCopyTemporaryName(const std::wstring& name)

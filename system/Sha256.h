@@ -5,12 +5,27 @@
 // than hashing a small file.
 #include "system/Handles.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 class Sha256 {
 public:
     Sha256();
+
+    // One digest fed in parts, as the bytes go by (a copy, a comparison).
+    class Hash {
+    public:
+        explicit Hash(const Sha256& sha256);
+        void Add(const void* bytes, std::size_t size);
+        // The digest of everything added, or empty text and the system's error
+        // when the hash could not be made or fed. Ends the hash.
+        std::string Hex(unsigned long& error);
+
+    private:
+        UniqueCryptHash hash_;
+        unsigned long error_ = 0;
+    };
 
     // The digest of the bytes, or empty text and the system's error.
     std::string Hex(std::string_view bytes, unsigned long& error) const;

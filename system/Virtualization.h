@@ -6,3 +6,6 @@
 // Turns it off for this process, so a write the account may not make fails
 // instead. Where the system has no virtualization (XP), nothing changes.
 void TurnOffVirtualization();
+
+// Whether it is on for this process now; never on XP.
+bool IsVirtualizationOn();

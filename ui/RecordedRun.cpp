@@ -43,7 +43,7 @@ RecordedOutcome RecordedRun(const FormList& forms, const Switches& switches, con
     }
     if (entry.report->outcome != UpgradeOutcome::Declined)
         entry.exitCode = ExitCodeOf(entry.report->outcome);
-    entry.record = RecordRun(forms, *entry.report, entry.programVersion);
+    entry.record = RecordRun(*entry.report, entry.programVersion);
     Log(switches, entry, pause, logNotWritten);
     return {std::move(*entry.report), entry.exitCode};
 }

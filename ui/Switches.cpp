@@ -106,6 +106,9 @@ ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments)
 ParsedSwitches ReadCommandLine(const std::wstring& commandLine)
 {
     ParsedSwitches parsed = ParseSwitches(CommandLineArguments(commandLine));
+    // Windows would run the rest of the line into the quoted value.
+    if (HasUnpairedQuote(commandLine))
+        parsed.error = L"命令行中的引号不成对";
     const std::vector<std::wstring> words = CommandLineWords(commandLine);
     parsed.switches.silent = parsed.switches.silent || std::any_of(words.begin(), words.end(), IsSilentSwitch);
     // Before anything changes the current folder.

@@ -25,7 +25,8 @@ inline ExitCode ExitCodeOf(UpgradeOutcome outcome)
     case UpgradeOutcome::SomeOutdated: return kExitNeedsUpgrade;
     case UpgradeOutcome::NotInstalled: return kExitNotInstalled;
     case UpgradeOutcome::SomeFailed:
-    case UpgradeOutcome::SomeUnchecked: return kExitSomeFailed;
+    case UpgradeOutcome::SomeUnchecked:
+    case UpgradeOutcome::FolderUnreadable: return kExitSomeFailed;
     case UpgradeOutcome::SomeInUse: return kExitRetryLater;
     case UpgradeOutcome::NoForms: return kExitNoForms;
     case UpgradeOutcome::Declined: break;

@@ -45,6 +45,8 @@ std::wstring OutcomeText(const UpgradeReport& report)
     case UpgradeOutcome::NoForms:
         return report.checkOnly ? L"没有找到表格文件，没有检查任何表格" : L"没有找到表格文件，没有安装任何表格";
     case UpgradeOutcome::NotInstalled: return Concat({L"本台计算机上没有安装 ", kProductName});
+    case UpgradeOutcome::FolderUnreadable:
+        return report.checkOnly ? L"无法访问安装文件夹，没有检查任何表格" : L"无法访问安装文件夹，没有安装任何表格";
     case UpgradeOutcome::Declined: break;
     }
     return L"没有确认升级，没有安装任何表格";
@@ -73,13 +75,20 @@ std::wstring InstallationLine(const LogEntry& entry, const std::wstring& folder)
 std::wstring RecordLine(const RecordResult& record)
 {
     const std::wstring key = Concat({L"HKLM\\", kFormRecordKey});
-    if (!record.unreadableForm.empty())
-        return Concat({L"无法写入安装记录 ", key, L"：无法读取表格 ", record.unreadableForm, L"：",
-                       SystemErrorText(record.error), L"\r\n"});
+    if (!record.unhashedForm.empty())
+        return Concat({L"无法写入安装记录 ", key, L"：无法计算表格 ", record.unhashedForm, L" 的 SHA-256：",
+                       SystemErrorText(record.hashError), L"\r\n",
+                       record.error == ERROR_SUCCESS ? Concat({L"已从安装记录中删除 ", kFormSetValue, L"\r\n"})
+                                                     : Concat({L"无法从安装记录中删除 ", kFormSetValue, L"：",
+                                                               SystemErrorText(record.error), L"\r\n"})});
     if (record.error != ERROR_SUCCESS)
         return Concat({L"无法写入安装记录 ", key, L"：", SystemErrorText(record.error), L"\r\n"});
     switch (record.change) {
     case RecordResult::Change::Written:
+        if (record.virtualized)
+            return Concat({L"已写入安装记录 ", kFormSetValue, L" = ", record.formSet,
+                           L"（UAC 虚拟化已开启：没有写入 HKLM 的权限时，Windows 把它写入本用户的 VirtualStore，"
+                           L"部署工具读不到）\r\n"});
         return Concat({L"已写入安装记录 ", key, L"：", kFormSetValue, L" = ", record.formSet, L"\r\n"});
     case RecordResult::Change::FormSetRemoved:
         return Concat({L"有表格未能安装，已从安装记录 ", key, L" 中删除 ", kFormSetValue, L"\r\n"});
@@ -115,7 +124,9 @@ std::wstring LogText(const LogEntry& entry)
     if (report && report->installationFolder)
         text += InstallationLine(entry, *report->installationFolder);
     if (report && !report->missingFolder.empty())
-        text += Concat({L"找不到文件夹：", report->missingFolder, L"\r\n"});
+        text += report->folderError == ERROR_PATH_NOT_FOUND
+                    ? Concat({L"找不到文件夹：", report->missingFolder, L"\r\n"})
+                    : Concat({L"无法访问文件夹：", report->missingFolder, L"：", SystemErrorText(report->folderError), L"\r\n"});
     if (report && !report->targetFolder.empty())
         text += Concat({L"目标文件夹：", report->targetFolder, L"\r\n"});
     if (report && report->leftoversRemoved > 0)

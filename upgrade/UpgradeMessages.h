@@ -17,6 +17,11 @@ struct FormResult {
     FormStatus status = FormStatus::Failed;
     unsigned long error = 0; // the system's error, for Failed and Unchecked
     bool inUse = false;      // Failed because another program has it open
+    // Installed or Current, in a run that keeps the record: the hex SHA-256 of
+    // the bytes the run itself wrote or compared equal; empty with the system's
+    // error when it could not be made.
+    std::string sha256{};
+    unsigned long hashError = 0;
 };
 
 // How many of the forms have this status.

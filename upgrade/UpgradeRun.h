@@ -2,6 +2,7 @@
 // The upgrade run: every listed form copied into the host's "System" folder.
 #include "system/SafeCopy.h"
 #include "upgrade/FormList.h"
+#include "upgrade/FormSet.h"
 #include "upgrade/UpgradeMessages.h"
 
 #include <functional>
@@ -36,6 +37,7 @@ enum class UpgradeOutcome {
     SomeFailed,    // some forms could not be installed
     SomeInUse,     // some forms could not be installed, each only because another program had it open
     NoForms,       // there was no form to install
+    FolderUnreadable, // unattended: the installation's folder or its System folder could not be looked at
     AllCurrent,    // a check: every form is current
     SomeOutdated,  // a check: some form is missing or different
     SomeUnchecked, // a check: some form could not be read
@@ -52,7 +54,15 @@ struct UpgradeReport {
     bool checkOnly = false; // a check, which writes nothing
     UpgradeOutcome outcome = UpgradeOutcome::NotInstalled;
     std::optional<std::wstring> installationFolder; // as looked up or given
-    std::wstring missingFolder; // unattended: the installation's folder or its System folder, gone
+    // Unattended: the installation's folder or its System folder, gone
+    // (ERROR_PATH_NOT_FOUND) or not reachable (the system's error).
+    std::wstring missingFolder;
+    unsigned long folderError = 0;
+    // The folder is the registered installation's, so the run keeps the record of
+    // the installed forms: it takes the id away before it replaces anything, and
+    // a complete run's id is made from the bytes it installed.
+    bool keepsRecord = false;
+    FormSetId formSet; // a complete run's id, when it keeps the record
     std::wstring targetFolder;                      // the installation folder and "\System
     std::vector<FormResult> forms;
     int leftoversRemoved = 0; // temporary files of an earlier, cut-off run
@@ -66,14 +76,17 @@ std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& 
 
 // Finds the installation the run or check works on (InstallationFolder). With
 // nobody to confirm it, an installation whose folder or "System" folder is gone
-// counts as not installed: its record outlived the host, and nothing is created.
+// (not found) counts as not installed: its record outlived the host, and nothing
+// is created; one that cannot be looked at for another reason is a failure.
 // Returns whether there is one to work on.
 bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report);
 
 // One whole run up to its closing box: looks up the installation (unless a
 // folder is given), asks for confirmation, removes what an earlier cut-off run
 // left, and installs each form with progress. A form whose target already holds
-// its bytes is left untouched and counts as installed. A record of the wrong
+// its bytes is left untouched and counts as installed. On the registered
+// installation, FormSet is taken away before the first form is replaced, and
+// a form is not replaced while it cannot be. A record of the wrong
 // type, or an unattended run's record without a folder, raises ERegistryException.
 UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress,
                          const ProgramMessageBox& showMessage);

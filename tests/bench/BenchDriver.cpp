@@ -134,7 +134,7 @@ void BenchUpgrade(const char* label, int count, std::size_t size, int runs)
     const auto upgrade = [&] {
         lastMessage.clear();
         const UpgradeReport report = RunUpgrade(forms, {}, noWindow, answerYes);
-        if (RecordRun(forms, report, L"bench").error != ERROR_SUCCESS)
+        if (RecordRun(report, L"bench").error != ERROR_SUCCESS)
             throw std::runtime_error("the record of the installed forms was not written");
         ShowClosingMessage(forms, report, answerYes);
         if (lastMessage != L"升级成功")

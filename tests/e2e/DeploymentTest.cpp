@@ -2,7 +2,9 @@
 // that their detection rules read, the retry code, a program started where
 // nobody can see it, and an installation record that outlived its host.
 #include "system/Handles.h"
+#include "system/Path.h"
 #include "tests/e2e/UnattendedBench.h"
+#include "upgrade/FormSet.h"
 
 #include <optional>
 
@@ -72,8 +74,38 @@ std::wstring UserNameForTest()
     return name;
 }
 
+// The id of the named forms as they lie in the host's "System" folder.
+std::wstring IdOfInstalled(const Bench& bench, std::vector<std::wstring> names)
+{
+    return FormSetIdOf(FormList{bench.systemDir, std::move(names)}).id;
+}
+
+bool HasTemporaryCopy(const std::wstring& folder)
+{
+    return FolderListing(folder).find(L"~fu") != std::wstring::npos;
+}
+
+UniqueFile HoldUnshared(const std::wstring& path)
+{
+    return UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 class Deployment : public UnattendedBench {
 protected:
+    const std::vector<std::wstring> twoForms{L"a.tqf", L"钢筋安装工程检验批.tqf"};
+    const std::vector<std::wstring> threeForms{L"a.tqf", L"b.tqf", L"钢筋安装工程检验批.tqf"};
+
+    // The rule every detection rule relies on: a FormSet present names the
+    // bytes in "System", for one of the sets a run could have installed.
+    void ExpectNoFormSetThatSystemContradicts()
+    {
+        const auto formSet = ReadRecord(L"FormSet");
+        if (!formSet)
+            return;
+        EXPECT_TRUE(formSet->text == IdOfInstalled(bench, twoForms) || formSet->text == IdOfInstalled(bench, threeForms))
+            << "FormSet " << Utf8(formSet->text) << " claims forms that are not in System";
+    }
+
     std::wstring LogSwitch() const { return L"/LOG=" + Quoted(log); }
 
     // The whole record, as a completed run writes it for the two forms.
@@ -274,4 +306,121 @@ TEST_F(Deployment, ACheckWaitsForAFormHeldForAMoment)
     held.reset();
     bool showedAWindow = false;
     EXPECT_EQ(app.WaitForExit(showedAWindow), kInstalled);
+}
+
+TEST_F(Deployment, ARunOnAnotherFolderLeavesTheRecordAloneAndMakesNoKey)
+{
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    ASSERT_EQ(ReadRecord(L"FormSet")->text, kTwoFormsId);
+
+    bench.AddForm(L"a.tqf", "newer a");
+    TempFolder other(bench.root.Path());
+    MakeFolder(other / L"System");
+    EXPECT_EQ(RunSilently(L"/S " + LogSwitch() + L" /DIR=" + Quoted(other.Path())), kInstalled);
+    EXPECT_EQ(ReadTextFile(other / L"System\\a.tqf"), "newer a");
+    EXPECT_EQ(ReadRecord(L"FormSet")->text, kTwoFormsId) << "the registered host received nothing";
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    EXPECT_FALSE(Contains(Log(), L"安装记录")) << Log();
+
+    // The registered folder itself, however it is spelled, keeps its record.
+    std::wstring spelled = bench.hostDir + L"\\";
+    CharUpperBuffW(spelled.data(), static_cast<DWORD>(spelled.size()));
+    EXPECT_EQ(RunSilently(L"/S /DIR=" + Quoted(spelled + L"\\")), kInstalled);
+    EXPECT_EQ(ReadRecord(L"FormSet")->text, IdOfInstalled(bench, twoForms));
+    EXPECT_NE(ReadRecord(L"FormSet")->text, kTwoFormsId);
+
+    // Without the host, a run on a given folder makes no key at all.
+    HKEY software = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &software), ERROR_SUCCESS);
+    const UniqueKey softwareKey(software);
+    RegDeleteTreeW(softwareKey.get(), L"QuendravTech");
+    RegDeleteKeyW(softwareKey.get(), L"QuendravTech");
+    ASSERT_FALSE(KeyExists(L"SOFTWARE\\QuendravTech", KEY_WOW64_32KEY));
+    bench.AddForm(L"a.tqf", "newest a");
+    EXPECT_EQ(RunSilently(L"/S /DIR=" + Quoted(other.Path())), kInstalled);
+    EXPECT_EQ(ReadTextFile(other / L"System\\a.tqf"), "newest a");
+    EXPECT_FALSE(KeyExists(L"SOFTWARE\\QuendravTech", KEY_WOW64_32KEY));
+    EXPECT_EQ(RunSilently(L"/S"), kNotInstalled) << "the computer still has no host";
+}
+
+TEST_F(Deployment, ARunKilledMidwayLeavesNoFormSetThatSystemContradicts)
+{
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    ASSERT_EQ(ReadRecord(L"FormSet")->text, kTwoFormsId);
+
+    // The next set: a changed small form, and a large one whose old copy another
+    // program holds, so the run is still at it when it is killed.
+    bench.AddForm(L"a.tqf", "newer a");
+    bench.AddForm(L"b.tqf", std::string(8 << 20, 'b'));
+    WriteTextFile(bench.Installed(L"b.tqf"), "old b");
+    UniqueFile held = HoldUnshared(bench.Installed(L"b.tqf"));
+    ASSERT_TRUE(held);
+    {
+        RunningProgram app(bench.program, L"/S");
+        WaitUntil("the small form replaced and the large one's copy begun", [&] {
+            return ReadTextFile(bench.Installed(L"a.tqf")) == "newer a" && HasTemporaryCopy(bench.systemDir);
+        });
+        ASSERT_TRUE(TerminateProcess(app.Process(), 9));
+        WaitForSingleObject(app.Process(), 10000);
+        DWORD exitCode = 0;
+        GetExitCodeProcess(app.Process(), &exitCode);
+        ASSERT_EQ(exitCode, 9u) << "killed, not finished";
+    }
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "newer a") << "the small form was replaced first";
+    ExpectNoFormSetThatSystemContradicts();
+    EXPECT_FALSE(ReadRecord(L"FormSet"));
+
+    held.reset();
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    EXPECT_EQ(ReadRecord(L"FormSet")->text, IdOfInstalled(bench, threeForms));
+    EXPECT_FALSE(HasTemporaryCopy(bench.systemDir));
+}
+
+TEST_F(Deployment, ThePackageChangedDuringARunIsRecordedAsItWasInstalled)
+{
+    bench.AddForm(L"b.tqf", "new b");
+    WriteTextFile(bench.Installed(L"b.tqf"), "old b");
+    UniqueFile held = HoldUnshared(bench.Installed(L"b.tqf"));
+    ASSERT_TRUE(held);
+    RunningProgram app(bench.program, L"/S");
+    // a.tqf is installed; b.tqf waits for its holder. The share is updated now.
+    WaitUntil("a.tqf installed and b.tqf's copy begun", [&] {
+        return ReadTextFile(bench.Installed(L"a.tqf")) == "new a" && HasTemporaryCopy(bench.systemDir);
+    });
+    bench.AddForm(L"a.tqf", "a from the updated share");
+    held.reset();
+    bool showedAWindow = false;
+    EXPECT_EQ(app.WaitForExit(showedAWindow), kInstalled);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    const auto formSet = ReadRecord(L"FormSet");
+    ASSERT_TRUE(formSet);
+    EXPECT_EQ(formSet->text, IdOfInstalled(bench, threeForms)) << "the id of the bytes in System";
+    EXPECT_EQ(RunSilently(L"/CHECK"), kNeedsUpgrade) << "the package itself has moved on";
+}
+
+TEST_F(Deployment, AFolderInAFormsPlaceFailsForGoodWhileAnotherProgramReadsItsSource)
+{
+    MakeFolder(bench.Installed(L"a.tqf"));
+    // Another computer copying from the same share reads the form, sharing reading only.
+    UniqueFile reader(CreateFileW((bench.sourceDir + L"\\a.tqf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(RunSilently(L"/S " + LogSwitch()), kSomeFailed);
+    EXPECT_FALSE(Contains(Log(), L"正被其他程序使用")) << Log();
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "new b");
+}
+
+TEST_F(Deployment, AnUnpairedQuoteIsABadCommandLineAndInstallsNothing)
+{
+    EXPECT_EQ(RunSilently(L"/S /DIR=\"" + bench.hostDir + L" " + LogSwitch()), kBadCommandLine);
+    EXPECT_EQ(FolderListing(bench.systemDir), L"");
+    EXPECT_FALSE(Exists(log));
+}
+
+TEST_F(Deployment, AFolderThatCannotBeReachedIsAFailureNotAMissingHost)
+{
+    // A network path that does not answer: not "gone", so not "not installed".
+    EXPECT_EQ(RunSilently(L"/S " + LogSwitch() + L" /DIR=\\\\formtest-nohost\\share\\Tarvenzo"), kSomeFailed);
+    EXPECT_TRUE(Contains(Log(), L"无法访问文件夹：\\\\formtest-nohost\\share\\Tarvenzo：")) << Log();
+    EXPECT_TRUE(Contains(Log(), L"（退出代码 3）")) << Log();
 }

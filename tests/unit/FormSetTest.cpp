@@ -28,6 +28,11 @@ TEST(FormSet, TheIdIsWhatSha256sumPrintsForTheForms)
     const FormSetId id = FormSetIdOf(forms);
     EXPECT_EQ(id.id, L"c24568ea1824be616d467ba918c5d696ab0c69bbf8b0b7320cae7cc486e1ed69");
     EXPECT_EQ(id.error, 0u);
+    // Made from digests a run took as it copied, in any order, it is the same id.
+    const FormDigests digests{{L"钢筋安装工程检验批.tqf", sha256.Hex("钢筋", error)},
+                              {L"a.tqf", sha256.Hex("form a", error)},
+                              {L"B.tqf", sha256.Hex("form B", error)}};
+    EXPECT_EQ(FormSetIdOf(digests, sha256).id, id.id);
 
     // Another byte in one form is another set.
     WriteTextFile(source + L"\\B.tqf", "form b");

@@ -2,7 +2,6 @@
 #include "system/Handles.h"
 #include "system/Registry.h"
 #include "system/Utf8.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
 #include "upgrade/InstallRecord.h"
 #include "upgrade/InstallationLookup.h"
@@ -22,74 +21,86 @@ std::optional<std::wstring> RecordText(const wchar_t* name)
     return text.empty() ? std::nullopt : std::optional<std::wstring>(text);
 }
 
+bool KeyExists(const wchar_t* key)
+{
+    TRegistry registry(kInstallationView);
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    return registry.OpenKeyReadOnly(key);
+}
+
+constexpr wchar_t kId[] = L"c24568ea1824be616d467ba918c5d696ab0c69bbf8b0b7320cae7cc486e1ed69";
+
+// A run on the registered installation over three forms, with the id it made.
+UpgradeReport Report(UpgradeOutcome outcome, bool checkOnly = false)
+{
+    UpgradeReport report;
+    report.outcome = outcome;
+    report.checkOnly = checkOnly;
+    report.keepsRecord = true;
+    report.forms.resize(3);
+    report.formSet.id = kId;
+    return report;
+}
+
 class InstallRecord : public ::testing::Test {
 protected:
     InstallationRecord installation;
-    TempFolder exeDir;
-    std::wstring source = exeDir / kSourceFolderName;
-    FormList forms;
-    void SetUp() override
-    {
-        MakeFolder(source);
-        WriteTextFile(source + L"\\a.tqf", "form a");
-        WriteTextFile(source + L"\\B.tqf", "form B");
-        WriteTextFile(source + L"\\钢筋安装工程检验批.tqf", "钢筋");
-        forms = ReadFormList(exeDir.Path());
-    }
-    void TearDown() override { SetCurrentDirectoryW(exeDir.Path().c_str()); }
-    UpgradeReport Report(UpgradeOutcome outcome, bool checkOnly = false) const
-    {
-        UpgradeReport report;
-        report.outcome = outcome;
-        report.checkOnly = checkOnly;
-        return report;
-    }
 };
-
-constexpr wchar_t kThreeFormsId[] = L"c24568ea1824be616d467ba918c5d696ab0c69bbf8b0b7320cae7cc486e1ed69";
 
 } // namespace
 
 TEST_F(InstallRecord, ACompleteRunWritesItAndAnIncompleteOneTakesTheIdAway)
 {
-    const RecordResult written = RecordRun(forms, Report(UpgradeOutcome::Installed), L"3.0.1.0");
+    const RecordResult written = RecordRun(Report(UpgradeOutcome::Installed), L"3.0.1.0");
     EXPECT_EQ(written.change, RecordResult::Change::Written);
     EXPECT_EQ(written.error, 0u);
-    EXPECT_EQ(RecordText(kFormSetValue), std::optional<std::wstring>(kThreeFormsId));
+    EXPECT_EQ(RecordText(kFormSetValue), std::optional<std::wstring>(kId));
     EXPECT_EQ(RecordText(kVersionValue), std::optional<std::wstring>(L"3.0.1.0"));
 
-    // A check, or a run that installed nothing, changes nothing.
+    // A check, a run that installed nothing, or one on another folder changes nothing.
+    UpgradeReport elsewhere = Report(UpgradeOutcome::SomeFailed);
+    elsewhere.keepsRecord = false;
     for (const UpgradeReport& report : {Report(UpgradeOutcome::SomeOutdated, true), Report(UpgradeOutcome::NotInstalled),
-                                        Report(UpgradeOutcome::Declined), Report(UpgradeOutcome::NoForms)}) {
-        EXPECT_EQ(RecordRun(forms, report, L"3.0.1.0").change, RecordResult::Change::None);
-        EXPECT_EQ(RecordText(kFormSetValue), std::optional<std::wstring>(kThreeFormsId));
+                                        Report(UpgradeOutcome::Declined), Report(UpgradeOutcome::NoForms), elsewhere}) {
+        EXPECT_EQ(RecordRun(report, L"3.0.1.0").change, RecordResult::Change::None);
+        EXPECT_EQ(RecordText(kFormSetValue), std::optional<std::wstring>(kId));
     }
 
     for (const UpgradeOutcome outcome : {UpgradeOutcome::SomeFailed, UpgradeOutcome::SomeInUse}) {
-        const RecordResult removed = RecordRun(forms, Report(outcome), L"3.0.1.0");
+        const RecordResult removed = RecordRun(Report(outcome), L"3.0.1.0");
         EXPECT_EQ(removed.change, RecordResult::Change::FormSetRemoved);
         EXPECT_EQ(removed.error, 0u) << "no id to remove is no failure";
         EXPECT_EQ(RecordText(kFormSetValue), std::nullopt);
         EXPECT_EQ(RecordText(kVersionValue), std::optional<std::wstring>(L"3.0.1.0")) << "the rest stays";
     }
     LogEntry entry;
-    entry.record = RecordRun(forms, Report(UpgradeOutcome::SomeFailed), L"3.0.1.0");
+    entry.record = RecordRun(Report(UpgradeOutcome::SomeFailed), L"3.0.1.0");
     EXPECT_NE(LogText(entry).find(L"有表格未能安装，已从安装记录 HKLM\\SOFTWARE\\QuendravTech\\Tarvenzo\\3.0\\FormUpgrade 中删除 FormSet\r\n"),
               std::wstring::npos)
         << Utf8(LogText(entry));
 }
 
-TEST_F(InstallRecord, AFormThatCannotBeReadForTheIdLeavesTheRecordUnwrittenAndIsLogged)
+TEST_F(InstallRecord, AFormWithoutItsDigestTakesTheIdAwayAndIsLogged)
 {
-    UniqueFile held(CreateFileW((source + L"\\B.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(held);
+    ASSERT_EQ(RecordRun(Report(UpgradeOutcome::Installed), L"3.0.1.0").error, 0u);
+    UpgradeReport report = Report(UpgradeOutcome::Installed);
+    report.formSet = {L"", static_cast<unsigned long>(ERROR_INVALID_FUNCTION), L"B.tqf"};
     LogEntry entry;
-    entry.record = RecordRun(forms, Report(UpgradeOutcome::Installed), L"3.0.1.0");
-    EXPECT_EQ(entry.record.error, static_cast<unsigned long>(ERROR_SHARING_VIOLATION));
-    EXPECT_EQ(RecordText(kFormSetValue), std::nullopt);
+    entry.record = RecordRun(report, L"3.0.1.0");
+    EXPECT_EQ(entry.record.change, RecordResult::Change::FormSetRemoved);
+    EXPECT_EQ(RecordText(kFormSetValue), std::nullopt) << "an id the run could not make claims nothing";
     const std::wstring text = LogText(entry);
-    EXPECT_NE(text.find(L"无法写入安装记录 HKLM\\SOFTWARE\\QuendravTech\\Tarvenzo\\3.0\\FormUpgrade：无法读取表格 B.tqf："),
+    EXPECT_NE(text.find(L"无法写入安装记录 HKLM\\SOFTWARE\\QuendravTech\\Tarvenzo\\3.0\\FormUpgrade：无法计算表格 B.tqf 的 SHA-256："),
               std::wstring::npos)
         << Utf8(text);
+    EXPECT_NE(text.find(L"已从安装记录中删除 FormSet\r\n"), std::wstring::npos) << Utf8(text);
+}
+
+TEST(InstallRecordWithoutHost, NoKeyIsMadeWhereTheHostHasNone)
+{
+    RemoveInstallationRecord();
+    const RecordResult result = WriteFormRecord(3, kId, L"3.0.1.0");
+    EXPECT_EQ(result.error, static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(KeyExists(L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0"));
+    EXPECT_EQ(RemoveFormSet(), 0u) << "no record is nothing to take away";
 }

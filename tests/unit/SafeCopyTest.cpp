@@ -54,7 +54,7 @@ TEST(SafeCopy, OnlyBriefHoldsAreTriedAgain)
     CountedPauses pauses;
     RetryBudget budget;
     // A missing target folder fails at once.
-    EXPECT_EQ(CopyFileSafely(folder / L"source.tqf", folder / L"missing\\t.tqf", pauses, budget),
+    EXPECT_EQ(CopyFileSafely(folder / L"source.tqf", folder / L"missing\\t.tqf", pauses, budget).error,
               static_cast<unsigned long>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(pauses.paused, 0u);
 
@@ -62,9 +62,87 @@ TEST(SafeCopy, OnlyBriefHoldsAreTriedAgain)
     WriteTextFile(folder / L"held.tqf", "old");
     UniqueFile held = HoldUnshared(folder / L"held.tqf");
     ASSERT_TRUE(held);
-    EXPECT_TRUE(IsBriefHold(CopyFileSafely(folder / L"source.tqf", folder / L"held.tqf", pauses, budget)));
+    const SafeCopyResult heldCopy = CopyFileSafely(folder / L"source.tqf", folder / L"held.tqf", pauses, budget);
+    EXPECT_TRUE(IsBriefHold(heldCopy.error));
+    EXPECT_EQ(heldCopy.failure, CopyFailure::Target);
     EXPECT_EQ(pauses.paused, 3000u);
     held.reset();
     EXPECT_EQ(ReadTextFile(folder / L"held.tqf"), "old");
     EXPECT_EQ(FolderListing(folder.Path()), L"held.tqf source.tqf") << "no temporary file is left";
+}
+
+TEST(SafeCopy, TheDigestIsOfTheBytesComparedOrWrittenAndTheHookComesBeforeTheReplace)
+{
+    TempFolder folder;
+    const Sha256 sha256;
+    unsigned long error = 0;
+    const std::string newDigest = sha256.Hex("new form", error);
+    WriteTextFile(folder / L"source.tqf", "new form");
+    CopyObserver observer;
+    RetryBudget budget;
+    int hookCalls = 0;
+    unsigned long hookAnswer = ERROR_SUCCESS;
+    SafeCopyOptions options;
+    options.compareFirst = true;
+    options.digest = &sha256;
+    options.beforeReplace = [&] {
+        ++hookCalls;
+        // The copy is written and flushed; the target is still the old one.
+        EXPECT_NE(ReadTextFile(folder / L"target.tqf"), "new form");
+        return hookAnswer;
+    };
+
+    struct Case {
+        const char* what;
+        const char* targetBefore; // nullptr: no target
+        unsigned long hookAnswer;
+        unsigned long error;
+        CopyFailure failure;
+        bool leftAsItWas;
+        int hookCalls;
+        const char* targetAfter;
+    };
+    const Case cases[] = {
+        {"no target", nullptr, ERROR_SUCCESS, ERROR_SUCCESS, CopyFailure::None, false, 1, "new form"},
+        {"an older target, a longer one", "old form, longer than the new", ERROR_SUCCESS, ERROR_SUCCESS,
+         CopyFailure::None, false, 1, "new form"},
+        {"an older target of the same size", "old form", ERROR_SUCCESS, ERROR_SUCCESS, CopyFailure::None, false, 1,
+         "new form"},
+        {"the same bytes", "new form", ERROR_SUCCESS, ERROR_SUCCESS, CopyFailure::None, true, 0, "new form"},
+        {"the hook refuses", "old form", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, CopyFailure::Refused, false, 1,
+         "old form"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW((folder / L"target.tqf").c_str());
+        if (c.targetBefore)
+            WriteTextFile(folder / L"target.tqf", c.targetBefore);
+        hookCalls = 0;
+        hookAnswer = c.hookAnswer;
+        const SafeCopyResult copied = CopyFileSafely(folder / L"source.tqf", folder / L"target.tqf", observer, budget, options);
+        EXPECT_EQ(copied.error, c.error);
+        EXPECT_EQ(copied.failure, c.failure);
+        EXPECT_EQ(copied.leftAsItWas, c.leftAsItWas);
+        EXPECT_EQ(hookCalls, c.hookCalls);
+        EXPECT_EQ(ReadTextFile(folder / L"target.tqf"), c.targetAfter);
+        EXPECT_EQ(copied.sha256, c.error == ERROR_SUCCESS ? newDigest : "");
+        EXPECT_EQ(FolderListing(folder.Path()), L"source.tqf target.tqf") << "no temporary file is left";
+    }
+
+    // A source that cannot be opened is the source's failure.
+    const SafeCopyResult missing = CopyFileSafely(folder / L"none.tqf", folder / L"target.tqf", observer, budget, options);
+    EXPECT_EQ(missing.error, static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(missing.failure, CopyFailure::Source);
+}
+
+TEST(Retry, AFolderIsNeverHeldByAnotherProgram)
+{
+    TempFolder folder;
+    MakeFolder(folder / L"form.tqf");
+    WriteTextFile(folder / L"read.tqf", "form");
+    UniqueFile reader(CreateFileW((folder / L"read.tqf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(IsHeldByAnotherProgram(ERROR_ACCESS_DENIED, folder / L"form.tqf"));
+    EXPECT_TRUE(IsHeldByAnotherProgram(ERROR_ACCESS_DENIED, folder / L"read.tqf")) << "it cannot be replaced now";
 }

@@ -1,5 +1,6 @@
 // The command line: split as Windows splits it, then read as switches.
 #include "system/CommandLine.h"
+#include "system/WindowStation.h"
 #include "system/Utf8.h"
 #include "ui/Switches.h"
 
@@ -76,6 +77,9 @@ TEST(Switches, CommandLinesAreReadAsWindowsToolsReadThem)
         {L"/", false, false, none, none, true},
         {L"/DIR=\"C:\\Host\\\"x /S", true, false, none, none, true},
         {L"/DIR=C:\\Host\\\" /S", true, false, none, none, true},
+        // An unpaired quote swallows the rest of the line: bad, wherever it stands.
+        {L"/S /DIR=\"D:\\Tarvenzo /LOG=x.log", true, false, none, L"D:\\Tarvenzo \\LOG=x.log", true},
+        {L"\"/LOG=C:\\a.log\" /S \"", true, false, L"C:\\a.log", none, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.arguments));
@@ -112,4 +116,18 @@ TEST(Switches, TheUsageNamesTheErrorFirst)
     EXPECT_EQ(UsageText().rfind(L"用法：", 0), 0u);
     for (const wchar_t* part : {L"/CHECK", L"7\t", L"/SILENT", L"1618\t"})
         EXPECT_NE(UsageText().find(part), std::wstring::npos) << Utf8(part);
+}
+
+TEST(WindowStation, SessionZeroIsNobodysFromVistaOnAndTheConsoleOnXp)
+{
+    struct Case {
+        bool vistaOrLater;
+        unsigned long session;
+        bool stationVisible, seen;
+    };
+    for (const Case& c : {Case{true, 0, true, false}, Case{true, 1, true, true}, Case{true, 1, false, false},
+                          Case{false, 0, true, true}, Case{false, 0, false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.vistaOrLater << " session " << c.session << " visible " << c.stationVisible);
+        EXPECT_EQ(CanBeSeen(c.vistaOrLater, c.session, c.stationVisible), c.seen);
+    }
 }

@@ -1,0 +1,57 @@
+#include "upgrade/FormRecord.h"
+
+#include "system/Clock.h"
+#include "system/Path.h"
+#include "system/Registry.h"
+#include "system/Virtualization.h"
+#include "upgrade/InstallationLookup.h"
+
+#include <windows.h>
+
+#include <string_view>
+
+// The record lies inside the host's own, so the host's uninstaller removes it with that.
+static_assert(std::wstring_view(kFormRecordKey).starts_with(std::wstring_view(kInstallationKey)));
+
+unsigned long RemoveFormSet()
+{
+    TRegistry registry(kInstallationView);
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    unsigned long error = registry.OpenKeyForWriting(kFormRecordKey, false);
+    if (error == ERROR_SUCCESS)
+        error = registry.DeleteValue(kFormSetValue);
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
+}
+
+RecordResult WriteFormRecord(unsigned long formCount, const std::wstring& formSet, const std::wstring& programVersion)
+{
+    RecordResult result;
+    result.change = RecordResult::Change::Written;
+    result.formSet = formSet;
+    result.virtualized = IsVirtualizationOn();
+    TRegistry registry(kInstallationView);
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    unsigned long& error = result.error;
+    error = registry.OpenKeyForWriting(kFormRecordKey, true);
+    if (error == ERROR_SUCCESS)
+        error = registry.WriteInteger(kFormsValue, formCount);
+    if (error == ERROR_SUCCESS)
+        error = registry.WriteString(kInstalledValue, UtcTimeIso());
+    if (error == ERROR_SUCCESS)
+        error = registry.WriteString(kVersionValue, programVersion);
+    if (error == ERROR_SUCCESS)
+        error = registry.WriteString(kFormSetValue, formSet);
+    return result;
+}
+
+bool IsRegisteredInstallation(const std::wstring& folder)
+{
+    TRegistry registry(kInstallationView);
+    std::optional<std::wstring> registered;
+    try {
+        registered = LookupInstallation(registry);
+    } catch (...) {
+        return false; // a record that cannot be read names no folder
+    }
+    return registered && !registered->empty() && SameFolder(*registered, folder);
+}
