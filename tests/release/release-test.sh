@@ -39,8 +39,11 @@ copy_tree() {
 dist() { # dist TREE [ARGS...]: runs its dist command, output in TREE/dist.out
     local tree=$1
     shift
-    (cd "$tree" && scripts/dist.sh "$@") >"$tree/dist.out" 2>&1
+    (cd "$tree" && LC_ALL=$(locale_of "$tree") scripts/dist.sh "$@") >"$tree/dist.out" 2>&1
 }
+# The maintainer of one tree works in a Chinese shell, of the other in C's: the
+# release must not tell them apart.
+locale_of() { [[ $1 == "$a" ]] && echo zh_CN.UTF-8 || echo C; }
 
 a="$work/a"
 b="$work/another folder/b"
@@ -55,13 +58,32 @@ git clone -q --no-local "$root" "$work/owned" 2>/dev/null
 chown -R nobody "$work/owned"
 check "a checkout owned by another user stamps the commit's time" \
     test "$(env -u SOURCE_DATE_EPOCH "$work/owned/scripts/source-date-epoch.sh")" = "$commit_time"
+# ... and runs nothing that checkout names: a signed commit, with log.showSignature
+# and gpg.program (and core.fsmonitor) set in its own configuration.
+git clone -q --no-local "$root" "$work/hostile" 2>/dev/null
+printf '#!/bin/sh\ntouch "%s"\nexit 1\n' "$work/hostile-program-ran" >"$work/hostile-program"
+chmod +x "$work/hostile-program"
+(
+    cd "$work/hostile"
+    cp "$root/scripts/source-date-epoch.sh" scripts/
+    signed=$(printf 'tree %s\nparent %s\nauthor T <t@example.org> 1700000000 +0800\ncommitter T <t@example.org> 1700000000 +0800\ngpgsig -----BEGIN PGP SIGNATURE-----\n \n iQEzBAABCAAdFiEE\n -----END PGP SIGNATURE-----\n\nsigned\n' \
+        "$(git rev-parse 'HEAD^{tree}')" "$(git rev-parse HEAD)" | git hash-object -t commit -w --stdin)
+    git update-ref "refs/heads/$(git symbolic-ref --short HEAD)" "$signed"
+    git config log.showSignature true
+    git config gpg.program "$work/hostile-program"
+    git config core.fsmonitor "$work/hostile-program"
+)
+chown -R nobody "$work/hostile"
+check "a checkout that names programs in its configuration stamps its signed commit's time" \
+    test "$(env -u SOURCE_DATE_EPOCH "$work/hostile/scripts/source-date-epoch.sh")" = 1700000000
+check "and runs none of them" test ! -e "$work/hostile-program-ran"
 mkdir -p "$work/broken/scripts"
 cp "$root/scripts/source-date-epoch.sh" "$work/broken/scripts/"
 printf 'gitdir: %s\n' "$work/no such repository" >"$work/broken/.git"
 if env -u SOURCE_DATE_EPOCH "$work/broken/scripts/source-date-epoch.sh" >"$work/broken.out" 2>&1; then
     fail "a checkout git cannot read stops the build ($(cat "$work/broken.out"))"
 else
-    check "a checkout git cannot read stops the build with git's message" grep -q "not a git repository" "$work/broken.out"
+    check "a checkout that cannot be read stops the build, saying why" grep -q "not a git repository" "$work/broken.out"
 fi
 
 # No release from stand-ins.
@@ -121,9 +143,32 @@ check "the release holds exactly the real forms, none of the stand-ins" \
 for form in "${forms[@]}"; do
     check "the released $form is the maker's, byte for byte" cmp "$work/unzipped/新表格升级/北京建安部分改动表格/$form" "$a/forms/$form"
 done
-check "FormSet.txt is the forms' id, as sha256sum gives it" \
-    test "$(cat "$a/dist/FormSet.txt")" = "$(cd "$a/forms" && LC_ALL=C sha256sum -- *.tqf | sha256sum | cut -d' ' -f1)"
-check "FormSet.txt is the same from the other folder" cmp "$a/dist/FormSet.txt" "$b/dist/FormSet.txt"
+check "FormSet.txt is the forms' id, as sha256sum gives it with the names in byte order" \
+    test "$(cat "$a/dist/FormSet.txt")" = "$(cd "$a/forms" && printf '%s\0' *.tqf | LC_ALL=C sort -z |
+        xargs -0 sha256sum -- | sha256sum | cut -d' ' -f1)"
+check "FormSet.txt is the same from the other folder, made in another locale" cmp "$a/dist/FormSet.txt" "$b/dist/FormSet.txt"
+
+# The id the program itself records for these forms, installed by the released
+# program into a host registered in the test prefix.
+host="$work/host"
+mkdir -p "$host/System"
+wine() { "$root/scripts/wine-run.sh" "$wine_build" "$@"; }
+installation_key='HKLM\SOFTWARE\QuendravTech\Tarvenzo\3.0'
+wine reg add "$installation_key" /v AppPath /t REG_SZ /d "Z:$(printf '%s' "$host" | tr '/' '\\')" /f /reg:32 >/dev/null 2>&1
+status=0
+wine "Z:$(printf '%s' "$work/unzipped/新表格升级/Project1.exe" | tr '/' '\\')" /S >/dev/null 2>&1 || status=$?
+check "the released program installs the forms (exit $status)" test "$status" -eq 0
+recorded=$(wine reg query "$installation_key\\FormUpgrade" /v FormSet /reg:32 2>/dev/null | tr -d '\r' |
+    awk '$1 == "FormSet" { print $3 }')
+wine reg delete 'HKLM\SOFTWARE\QuendravTech' /f /reg:32 >/dev/null 2>&1 || true
+check "the program recorded an id ($recorded)" test -n "$recorded"
+check "FormSet.txt is the id the program records" test "$(cat "$a/dist/FormSet.txt")" = "$recorded"
+readme_command=$(grep -m1 '^cd 北京建安部分改动表格 && ' "$root/README.md")
+for shell_locale in zh_CN.UTF-8 C; do
+    printed=$(cd "$work/unzipped/新表格升级" && LC_ALL=$shell_locale bash -c "$readme_command" | cut -d' ' -f1)
+    check "the README's command in a $shell_locale shell prints the id the program records ($printed)" \
+        test "$printed" = "$recorded"
+done
 cp "$a/dist/Project1.exe" "$work/unsigned.exe"
 
 # A form the maker withdrew is gone from the next release.
