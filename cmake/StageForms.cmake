@@ -1,11 +1,31 @@
-# Makes DEST hold exactly the shipped forms: the *.tqf files of FORMS_DIR when
+# Makes DEST hold exactly the shipped forms: the *.tqf files (any case) of FORMS_DIR when
 # there are any, otherwise a stand-in for each name in FORMS_DIR/names.txt.
 # Runs at every build and compares contents, not dates: forms unpacked from a
 # zip keep dates older than the last build, and a removed form leaves no newer
 # file behind. A form that is already staged with the same bytes is not touched.
 #   cmake -DFORMS_DIR=... -DDEST=... -P StageForms.cmake
 file(MAKE_DIRECTORY "${DEST}")
-file(GLOB real_forms LIST_DIRECTORIES false "${FORMS_DIR}/*.tqf")
+# A form is a *.tqf in any letter case, as the program's file search lists it.
+# Windows cannot hold two names that differ only in case: such a pair stops the build.
+file(GLOB entries LIST_DIRECTORIES false "${FORMS_DIR}/*")
+set(real_forms "")
+set(lowercase_names "")
+foreach(entry IN LISTS entries)
+    get_filename_component(name "${entry}" NAME)
+    if(NOT name MATCHES "\\.[Tt][Qq][Ff]$")
+        continue()
+    endif()
+    string(TOLOWER "${name}" lowercase)
+    list(FIND lowercase_names "${lowercase}" twin)
+    if(NOT twin EQUAL -1)
+        list(GET real_forms ${twin} other)
+        get_filename_component(other "${other}" NAME)
+        message(FATAL_ERROR "forms/ holds \"${other}\" and \"${name}\", whose names differ only in letter case: "
+            "Windows cannot hold both in one folder. Keep one of them.")
+    endif()
+    list(APPEND real_forms "${entry}")
+    list(APPEND lowercase_names "${lowercase}")
+endforeach()
 set(wanted "")
 
 if(real_forms)

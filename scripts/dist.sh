@@ -8,7 +8,8 @@
 #   scripts/dist.sh           the release: exactly the real forms in forms/
 #   scripts/dist.sh --demo    the stand-in forms, as dist/form-upgrade-DEMO.zip
 #   --out FOLDER              another folder than dist/: new, empty, or an earlier
-#                             output of this script (nothing else in it is deleted)
+#                             output of this script, as its list dist-files.sha256
+#                             says (nothing else in it is deleted)
 #
 # Signing, when SIGN_PFX names a PKCS#12 file and SIGN_PASSWORD_FILE a file that
 # holds its password: a SHA-1 signature (Windows XP and Vista) with a nested
@@ -36,23 +37,16 @@ fail() {
 }
 
 forms_folder=北京建安部分改动表格
-# What this script puts into its output folder, and nothing else: these files
-# and the forms folder.
-output_files=(Project1.exe form-upgrade.zip form-upgrade-DEMO.zip FormSet.txt SHA256SUMS)
-outputs=("${output_files[@]}" "$forms_folder")
-is_output_file() {
-    local file
-    for file in "${output_files[@]}"; do [[ $1 == "$file" ]] && return 0; done
-    return 1
-}
-clear_outputs() {
-    local entry
-    for entry in "${outputs[@]}"; do rm -rf "${dist:?}/$entry"; done
-}
+# What this script wrote into its output folder, each file with its SHA-256:
+# the only things a later run may delete there.
+manifest=dist-files.sha256
 
-shopt -s nullglob
+# The forms of a folder, *.tqf in any letter case (as the program lists them), in byte order.
+forms_in() { (cd "$1" && shopt -s nullglob nocaseglob && for form in *.tqf; do [[ -f $form ]] && printf '%s\n' "$form"; done | LC_ALL=C sort); }
+
+shopt -s nullglob nocaseglob
 real_forms=(forms/*.tqf)
-shopt -u nullglob
+shopt -u nullglob nocaseglob
 if ((!demo && ${#real_forms[@]} == 0)); then
     fail "forms/ holds no real forms, only the build's stand-ins, and a release of those would overwrite" \
         "the real forms on every computer. Put the real *.tqf files from the host application's maker into" \
@@ -71,25 +65,46 @@ if [[ -n ${SIGN_PFX:-} ]]; then
         fail "SIGN_PASSWORD_FILE must name the file that holds the certificate's password"
 fi
 
-# --out never deletes what this script did not make.
+# --out never deletes what this script did not make: an existing folder must be
+# empty, or hold only what its list says this script wrote, byte for byte.
+ours=()
 if [[ -e $dist || -L $dist ]]; then
     [[ -d $dist && ! -L $dist ]] || fail "--out $dist is not a folder; name a new or empty folder"
-    strangers=()
-    while IFS= read -r -d '' entry; do
-        name=${entry#"$dist"/}
-        if [[ $name == "$forms_folder" && -d $entry && ! -L $entry ]]; then
-            while IFS= read -r -d '' form; do
-                [[ $form == *.tqf && -f $form && ! -L $form ]] || strangers+=("${form#"$dist"/}")
-            done < <(find "$entry" -mindepth 1 -maxdepth 1 -print0)
-        elif ! is_output_file "$name" || [[ ! -f $entry || -L $entry ]]; then
-            strangers+=("$name")
+    entries=()
+    while IFS= read -r -d '' entry; do entries+=("$entry"); done < <(cd "$dist" && find . -mindepth 1 -printf '%P\0' | LC_ALL=C sort -z)
+    if ((${#entries[@]})); then
+        [[ -f $dist/$manifest && ! -L $dist/$manifest ]] ||
+            fail "--out $dist is not empty and holds no $manifest, the list of what this script wrote there," \
+                "so nothing in it is known to be an earlier output and nothing will be deleted:" \
+                "$(printf '"%s" ' "${entries[@]}")- name a new or empty folder, or an earlier output of scripts/dist.sh."
+        declare -A matching=()
+        while IFS= read -r line; do
+            hash=${line:0:64} name=${line:66}
+            [[ -f $dist/$name && ! -L $dist/$name ]] &&
+                [[ $(sha256sum <"$dist/$name" | cut -d' ' -f1) == "$hash" ]] && matching[$name]=1
+        done <"$dist/$manifest"
+        strangers=()
+        for entry in "${entries[@]}"; do
+            [[ $entry == "$manifest" || -n ${matching[$entry]:-} ]] && continue
+            [[ $entry == "$forms_folder" && -d $dist/$entry && ! -L $dist/$entry ]] && continue
+            strangers+=("$entry")
+        done
+        if ((${#strangers[@]})); then
+            fail "--out $dist holds what this script did not make, or what has changed since, which it will" \
+                "not delete: $(printf '"%s" ' "${strangers[@]}")- name a new or empty folder, or an earlier output" \
+                "of scripts/dist.sh."
         fi
-    done < <(find "$dist" -mindepth 1 -maxdepth 1 -print0)
-    if ((${#strangers[@]})); then
-        fail "--out $dist holds what this script did not make, which it will not delete:" \
-            "$(printf '"%s" ' "${strangers[@]}")- name a new or empty folder, or an earlier output of scripts/dist.sh."
+        ours=("${!matching[@]}")
     fi
 fi
+# Deletes exactly the listed files, then the list, and the forms folder once empty.
+clear_outputs() {
+    local name
+    for name in "${ours[@]}"; do rm -f -- "${dist:?}/$name"; done
+    rm -f -- "${dist:?}/$manifest"
+    if [[ -d $dist/$forms_folder ]]; then rmdir -- "$dist/$forms_folder" 2>/dev/null || true; fi
+    ours=()
+}
 
 scripts/setup.sh
 epoch=$(scripts/source-date-epoch.sh) || fail "no time to stamp the release with (see above)"
@@ -110,7 +125,7 @@ if ((demo)); then
         [[ $(head -c 17 "$form") == "TQF STAND-IN FORM" ]] || fail "$form is not a stand-in form"
     done
 else
-    wanted=$(cd forms && LC_ALL=C ls -1 -- *.tqf)
+    wanted=$(forms_in forms)
     have=$(cd "$staged" && LC_ALL=C ls -1A)
     [[ $wanted == "$have" ]] ||
         fail "the staged forms in $staged are not exactly those of forms/:" \
@@ -121,9 +136,11 @@ else
 fi
 
 clear_outputs
-mkdir -p "$dist"
+# Everything is made in a folder of its own first, then copied in with its list.
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
+made="$staging/made"
+mkdir -p "$made"
 cp build/x86/shipped/Project1.exe "$staging/Project1.exe"
 if [[ -n ${SIGN_PFX:-} ]]; then
     sha1_timestamp=() sha256_timestamp=()
@@ -140,7 +157,6 @@ if [[ -n ${SIGN_PFX:-} ]]; then
     }
     if ! sign -h sha1 "${sha1_timestamp[@]}" -in "$staging/Project1.exe" -out "$staging/sha1.exe" ||
         ! sign -nest -h sha256 "${sha256_timestamp[@]}" -in "$staging/sha1.exe" -out "$staging/signed.exe"; then
-        clear_outputs
         fail "signing failed: a wrong password, not a code-signing certificate with its key, or no" \
             "answer from the time-stamp server ($(grep -v -i pass "$staging/sign.log" | head -3 | tr '\n' ' '))"
     fi
@@ -149,14 +165,18 @@ if [[ -n ${SIGN_PFX:-} ]]; then
 else
     echo "dist: no certificate given (SIGN_PFX): Project1.exe is not signed"
 fi
-cp "$staging/Project1.exe" "$dist/Project1.exe"
-cp -r "$staged" "$dist/"
-# The id a deployment tool's detection rule compares with the installed record.
-# The README's command, whose shell lists the names in byte order whatever the
-# caller's locale, as the program orders them.
-(cd "$dist/$forms_folder" && LC_ALL=C sh -c 'sha256sum -- *.tqf' | sha256sum | cut -d' ' -f1) >"$dist/FormSet.txt"
-SOURCE_DATE_EPOCH=$epoch python3 scripts/make-zip.py "$dist/$zip_name" 新表格升级 \
-    "$dist/Project1.exe" "$dist/$forms_folder" || { clear_outputs; fail "the zip could not be made"; }
-(cd "$dist" && sha256sum Project1.exe "$zip_name" >SHA256SUMS)
-echo "dist: form set $(cat "$dist/FormSet.txt") ($(find "$dist/$forms_folder" -name '*.tqf' | wc -l) forms)"
+cp "$staging/Project1.exe" "$made/Project1.exe"
+cp -r "$staged" "$made/"
+# The id a deployment tool's detection rule compares with the installed record:
+# the README's command, whose inner shell lists the forms (any case of .tqf) in
+# byte order whatever the caller's locale, as the program orders them.
+(cd "$made/$forms_folder" && LC_ALL=C sh -c 'sha256sum -- *.[Tt][Qq][Ff]' | sha256sum | cut -d' ' -f1) >"$made/FormSet.txt"
+SOURCE_DATE_EPOCH=$epoch python3 scripts/make-zip.py "$made/$zip_name" 新表格升级 \
+    "$made/Project1.exe" "$made/$forms_folder" || fail "the zip could not be made"
+(cd "$made" && sha256sum Project1.exe "$zip_name" >SHA256SUMS)
+
+mkdir -p "$dist"
+(cd "$made" && find . -mindepth 1 -maxdepth 1 -print0 | xargs -0 cp -r -t "$dist")
+(cd "$made" && find . -type f -printf '%P\0' | LC_ALL=C sort -z | xargs -0 sha256sum --) >"$dist/$manifest"
+echo "dist: form set $(cat "$dist/FormSet.txt") ($(forms_in "$dist/$forms_folder" | wc -l) forms)"
 ls -la "$dist"

@@ -5,16 +5,22 @@
 #include "system/Exceptions.h"
 #include "upgrade/ExitCodes.h"
 #include "upgrade/InstallRecord.h"
+#include "upgrade/LocalLog.h"
 #include "upgrade/UpgradeLog.h"
 
 #include <windows.h>
 
 namespace {
 
+// The log asked for; without one, an unattended run (not a check) keeps its
+// entry on the computer, which never stops or changes the run.
 void Log(const Switches& switches, const LogEntry& entry, const PauseFor& pause, const LogNotWritten& logNotWritten)
 {
-    if (!switches.logFile)
+    if (!switches.logFile) {
+        if (switches.silent && !switches.check)
+            AppendToLocalLog(entry, pause);
         return;
+    }
     if (const unsigned long error = AppendToLog(*switches.logFile, entry, pause); error != ERROR_SUCCESS)
         logNotWritten(*switches.logFile, error);
 }

@@ -424,3 +424,56 @@ TEST_F(Deployment, AFolderThatCannotBeReachedIsAFailureNotAMissingHost)
     EXPECT_TRUE(Contains(Log(), L"无法访问文件夹：\\\\formtest-nohost\\share\\Tarvenzo：")) << Log();
     EXPECT_TRUE(Contains(Log(), L"（退出代码 3）")) << Log();
 }
+
+TEST_F(Deployment, ASilentRunWithoutALogKeepsItsEntryOnTheComputer)
+{
+    wchar_t windows[MAX_PATH]{};
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    const std::wstring logs = std::wstring(windows) + L"\\Logs";
+    const std::wstring local = logs + L"\\FormUpgrade.log", old = logs + L"\\FormUpgrade.old.log";
+    const auto clear = [&] {
+        RemoveTree(local);
+        RemoveTree(old);
+    };
+    clear();
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    EXPECT_TRUE(Contains(ReadTextFile(local), L"表格来源文件夹：" + bench.sourceDir)) << ReadTextFile(local);
+    EXPECT_TRUE(Contains(ReadTextFile(local), L"（退出代码 0）")) << ReadTextFile(local);
+
+    // With /LOG the entry goes there only; a check writes nothing unless /LOG asks.
+    const std::string before = ReadTextFile(local);
+    EXPECT_EQ(RunSilently(L"/S " + LogSwitch()), kInstalled);
+    EXPECT_EQ(RunSilently(L"/CHECK"), kInstalled);
+    EXPECT_EQ(ReadTextFile(local), before);
+    EXPECT_TRUE(Contains(Log(), L"（退出代码 0）"));
+
+    // Over 1 MiB as a run starts: moved aside, replacing an older one, and begun anew.
+    WriteTextFile(old, "the oldest");
+    const std::string large(1024 * 1024 + 1, 'x');
+    WriteTextFile(local, large);
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    EXPECT_EQ(ReadTextFile(old), large);
+    EXPECT_EQ(ReadTextFile(local).rfind("\xEF\xBB\xBF====", 0), 0u) << "a new log, with its mark";
+
+    // Neither the Windows folder's log nor the temporary folder's can be written:
+    // the run is the same run.
+    clear();
+    MakeFolder(local);
+    TempFolder temporary(bench.root.Path());
+    MakeFolder(temporary / L"FormUpgrade.log");
+    const auto variable = [](const wchar_t* name) {
+        std::wstring value(GetEnvironmentVariableW(name, nullptr, 0), L'\0');
+        value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
+        return value;
+    };
+    const std::wstring tmp = variable(L"TMP"), temp = variable(L"TEMP");
+    SetEnvironmentVariableW(L"TMP", temporary.Path().c_str());
+    SetEnvironmentVariableW(L"TEMP", temporary.Path().c_str());
+    bench.AddForm(L"a.tqf", "newer a");
+    const DWORD exitCode = RunSilently(L"/S");
+    SetEnvironmentVariableW(L"TMP", tmp.empty() ? nullptr : tmp.c_str());
+    SetEnvironmentVariableW(L"TEMP", temp.empty() ? nullptr : temp.c_str());
+    EXPECT_EQ(exitCode, kInstalled);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "newer a");
+    clear();
+}

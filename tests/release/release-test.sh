@@ -106,11 +106,30 @@ else
 fi
 check "and keeps them" test -f "$work/releases/notes.txt"
 check "--out to an earlier output of dist is fine" dist "$a" --demo --out "$work/demo-out"
-check "again" dist "$a" --demo --out "$work/demo-out"
+printf 'stale' >"$work/demo-out/北京建安部分改动表格/stale.tqf"
+if dist "$a" --demo --out "$work/demo-out"; then
+    fail "--out refuses a form that its list does not name"
+else
+    check "--out refuses a form that its list does not name, naming it" grep -q 'stale.tqf' "$a/dist.out"
+fi
+rm "$work/demo-out/北京建安部分改动表格/stale.tqf"
+check "an earlier output is replaced" dist "$a" --demo --out "$work/demo-out"
+check "and listed anew" bash -c "cd '$work/demo-out' && sha256sum -c --quiet dist-files.sha256"
+# The maker's delivery, a folder named like the forms folder holding only forms, is not an output of dist.
+delivery="$work/delivery/北京建安部分改动表格"
+mkdir -p "$delivery"
+printf 'the maker' >"$delivery/maker.tqf"
+if dist "$a" --demo --out "$work/delivery"; then
+    fail "--out refuses a folder without the list of what dist made"
+else
+    check "--out refuses a folder without the list, naming what is there" grep -q 'maker.tqf' "$a/dist.out"
+fi
+check "and keeps every file of the maker's" test "$(cat "$delivery/maker.tqf")" = "the maker"
 
 # Real forms, as the maker sends them: unpacked from a zip, so dated before the
 # build that made the demo package.
-forms=("钢筋安装工程检验批.tqf" "模板 安装工程检验批.tqf" "Ａ１全角.tqf" "plain.tqf")
+# Their names: Chinese, a space, full-width letters, and .tqf in other letter cases.
+forms=("钢筋安装工程检验批.tqf" "模板 安装工程检验批.tqf" "Ａ１全角.tqf" "plain.tqf" "x.TQF" "y.Tqf")
 for tree in "$a" "$b"; do
     for form in "${forms[@]}"; do
         printf 'real form %s\n' "$form" >"$tree/forms/$form"
@@ -138,13 +157,13 @@ for name in "${expected[@]}"; do
 done
 check "the unzipped program is the release's" cmp "$work/unzipped/新表格升级/Project1.exe" "$a/dist/Project1.exe"
 released_forms() { (cd "$work/unzipped/新表格升级/北京建安部分改动表格" && LC_ALL=C ls -1A); }
-check "the release holds exactly the real forms, none of the stand-ins" \
-    test "$(released_forms)" = "$(cd "$a/forms" && LC_ALL=C ls -1 -- *.tqf)"
+check "the release holds exactly the real forms, any case of .tqf, none of the stand-ins" \
+    test "$(released_forms)" = "$(printf '%s\n' "${forms[@]}" | LC_ALL=C sort)"
 for form in "${forms[@]}"; do
     check "the released $form is the maker's, byte for byte" cmp "$work/unzipped/新表格升级/北京建安部分改动表格/$form" "$a/forms/$form"
 done
 check "FormSet.txt is the forms' id, as sha256sum gives it with the names in byte order" \
-    test "$(cat "$a/dist/FormSet.txt")" = "$(cd "$a/forms" && printf '%s\0' *.tqf | LC_ALL=C sort -z |
+    test "$(cat "$a/dist/FormSet.txt")" = "$(cd "$a/forms" && printf '%s\0' "${forms[@]}" | LC_ALL=C sort -z |
         xargs -0 sha256sum -- | sha256sum | cut -d' ' -f1)"
 check "FormSet.txt is the same from the other folder, made in another locale" cmp "$a/dist/FormSet.txt" "$b/dist/FormSet.txt"
 
@@ -177,8 +196,16 @@ check "dist makes the release without the withdrawn form" dist "$b"
 rm -rf "$work/unzipped-b"
 unzip -q "$b/dist/form-upgrade.zip" -d "$work/unzipped-b"
 check "the withdrawn form is not in the release" test ! -e "$work/unzipped-b/新表格升级/北京建安部分改动表格/plain.tqf"
-check "the others are" test "$(ls "$work/unzipped-b/新表格升级/北京建安部分改动表格" | wc -l)" -eq 3
+check "the others are" test "$(ls "$work/unzipped-b/新表格升级/北京建安部分改动表格" | wc -l)" -eq $((${#forms[@]} - 1))
 check "FormSet.txt follows the forms" bash -c "! cmp -s '$a/dist/FormSet.txt' '$b/dist/FormSet.txt'"
+
+# Two names that differ only in letter case stop dist, naming both: Windows cannot hold both.
+printf 'twin' >"$b/forms/X.tqf"
+if dist "$b"; then fail "forms whose names differ only in case stop dist"; else
+    check "forms whose names differ only in case stop dist, naming both" \
+        bash -c "grep -q '\"X.tqf\"' '$b/dist.out' && grep -q '\"x.TQF\"' '$b/dist.out'"
+fi
+rm "$b/forms/X.tqf"
 
 # A name that GBK cannot hold stops dist, naming it.
 printf 'x' >"$b/forms/한글.tqf"
