@@ -176,7 +176,7 @@ SOURCE_DATE_EPOCH=$epoch python3 scripts/make-zip.py "$made/$zip_name" 新表格
 (cd "$made" && sha256sum Project1.exe "$zip_name" >SHA256SUMS)
 
 mkdir -p "$dist"
-(cd "$made" && find . -mindepth 1 -maxdepth 1 -print0 | xargs -0 cp -r -t "$dist")
+cp -r "$made"/. "$dist"/
 (cd "$made" && find . -type f -printf '%P\0' | LC_ALL=C sort -z | xargs -0 sha256sum --) >"$dist/$manifest"
 echo "dist: form set $(cat "$dist/FormSet.txt") ($(forms_in "$dist/$forms_folder" | wc -l) forms)"
 ls -la "$dist"

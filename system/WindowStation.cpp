@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <versionhelpers.h>
-
 bool CanBeSeen(bool vistaOrLater, unsigned long sessionId, bool stationVisible)
 {
     return stationVisible && !(vistaOrLater && sessionId == 0);
@@ -20,5 +18,7 @@ bool SomeoneCanSeeWindows()
     DWORD sessionId = 0;
     if (!ProcessIdToSessionId(GetCurrentProcessId(), &sessionId))
         sessionId = ~0ul;
-    return CanBeSeen(IsWindowsVistaOrGreater(), sessionId, stationVisible);
+    // The major version is 6 from Vista on, whatever a manifest says of later ones.
+    const bool vistaOrLater = LOBYTE(LOWORD(GetVersion())) >= 6;
+    return CanBeSeen(vistaOrLater, sessionId, stationVisible);
 }

@@ -30,7 +30,7 @@ FormSetId FormSetIdOf(const FormList& forms)
     FormDigests digests;
     for (std::size_t i = 0; i < forms.names.size(); ++i) {
         unsigned long error = 0;
-        digests.emplace_back(forms.names[i], sha256.HexOfFile(forms.PathOf(i), error));
+        digests.push_back({forms.names[i], sha256.HexOfFile(forms.PathOf(i), error)});
         if (error != ERROR_SUCCESS)
             return {L"", error, forms.names[i]};
     }

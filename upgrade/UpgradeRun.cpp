@@ -38,7 +38,7 @@ FormSetId FormSetIdOfInstalled(const std::vector<FormResult>& installed, const S
     for (const FormResult& form : installed) {
         if (form.sha256.empty())
             return {L"", form.hashError, form.name};
-        digests.emplace_back(form.name, form.sha256);
+        digests.push_back({form.name, form.sha256});
     }
     return FormSetIdOf(digests, sha256);
 }
