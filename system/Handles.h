@@ -76,6 +76,11 @@ struct CryptHash {
     static Handle Empty() { return 0; }
     static void Close(Handle h) { CryptDestroyHash(h); }
 };
+struct Module {
+    using Handle = HMODULE;
+    static Handle Empty() { return nullptr; }
+    static void Close(Handle h) { FreeLibrary(h); }
+};
 struct Window {
     using Handle = HWND;
     static Handle Empty() { return nullptr; }
@@ -91,3 +96,4 @@ using UniqueGdiObject = UniqueHandle<handle_traits::GdiObject>;
 using UniqueWindow = UniqueHandle<handle_traits::Window>;
 using UniqueCryptProvider = UniqueHandle<handle_traits::CryptProvider>;
 using UniqueCryptHash = UniqueHandle<handle_traits::CryptHash>;
+using UniqueModule = UniqueHandle<handle_traits::Module>;

@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 namespace {
 
 // The system's error of the call that just failed, never ERROR_SUCCESS.
@@ -15,46 +13,140 @@ unsigned long LastError()
     return error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION;
 }
 
+template <class Function>
+bool Find(HMODULE module, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return function != nullptr;
+}
+
 } // namespace
 
 Sha256::Sha256()
 {
+    if (OpenCng())
+        return;
     HCRYPTPROV provider = 0;
     if (CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT | CRYPT_SILENT))
         provider_.reset(provider);
     else
-        acquireError_ = LastError();
+        openError_ = LastError();
 }
 
-Sha256::Hash::Hash(const Sha256& sha256) : error_(sha256.acquireError_)
+Sha256::~Sha256()
 {
+    if (algorithm_)
+        cng_.closeAlgorithm(algorithm_, 0);
+}
+
+// Loaded by its full path in the system folder, never found along the search path.
+bool Sha256::OpenCng()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    const UINT length = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
+    if (length == 0 || length >= path.size())
+        return false;
+    path.resize(length);
+    bcrypt_.reset(LoadLibraryW((path + L"\\bcrypt.dll").c_str()));
+    if (!bcrypt_)
+        return false;
+    const HMODULE module = bcrypt_.get();
+    if (!Find(module, "BCryptOpenAlgorithmProvider", cng_.openAlgorithm) ||
+        !Find(module, "BCryptCloseAlgorithmProvider", cng_.closeAlgorithm) ||
+        !Find(module, "BCryptGetProperty", cng_.getProperty) || !Find(module, "BCryptCreateHash", cng_.createHash) ||
+        !Find(module, "BCryptHashData", cng_.hashData) || !Find(module, "BCryptFinishHash", cng_.finishHash) ||
+        !Find(module, "BCryptDestroyHash", cng_.destroyHash))
+        return false;
+    if (cng_.openAlgorithm(&algorithm_, L"SHA256", nullptr, 0) < 0) {
+        algorithm_ = nullptr;
+        return false;
+    }
+    unsigned long size = 0;
+    if (cng_.getProperty(algorithm_, L"ObjectLength", reinterpret_cast<unsigned char*>(&objectLength_),
+                         sizeof objectLength_, &size, 0) < 0) {
+        cng_.closeAlgorithm(algorithm_, 0);
+        algorithm_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+unsigned long Sha256::ErrorOf(Status status)
+{
+    using ToDosError = ULONG(WINAPI*)(LONG);
+    ToDosError toDosError = nullptr;
+    const unsigned long error = Find(GetModuleHandleW(L"ntdll.dll"), "RtlNtStatusToDosError", toDosError)
+                                    ? toDosError(status)
+                                    : ERROR_INVALID_FUNCTION;
+    return error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION;
+}
+
+Sha256::Hash::Hash(const Sha256& sha256) : sha256_(sha256), error_(sha256.openError_)
+{
+    if (error_ != 0)
+        return;
+    if (sha256.algorithm_) {
+        cngObject_.resize(sha256.objectLength_);
+        if (const Status status = sha256.cng_.createHash(sha256.algorithm_, &cngHash_, cngObject_.data(),
+                                                         static_cast<unsigned long>(cngObject_.size()), nullptr, 0, 0);
+            status < 0) {
+            cngHash_ = nullptr;
+            error_ = ErrorOf(status);
+        }
+        return;
+    }
     HCRYPTHASH created = 0;
-    if (error_ == 0 && !CryptCreateHash(sha256.provider_.get(), CALG_SHA_256, 0, 0, &created))
+    if (!CryptCreateHash(sha256.provider_.get(), CALG_SHA_256, 0, 0, &created))
         error_ = LastError();
-    hash_.reset(created);
+    cryptHash_.reset(created);
+}
+
+Sha256::Hash::~Hash()
+{
+    Close();
+}
+
+void Sha256::Hash::Close()
+{
+    if (cngHash_)
+        sha256_.cng_.destroyHash(cngHash_);
+    cngHash_ = nullptr;
+    cryptHash_.reset();
 }
 
 void Sha256::Hash::Add(const void* bytes, std::size_t size)
 {
-    if (error_ == 0 && !CryptHashData(hash_.get(), static_cast<const BYTE*>(bytes), static_cast<DWORD>(size), 0))
+    if (error_ != 0)
+        return;
+    auto* data = static_cast<unsigned char*>(const_cast<void*>(bytes));
+    if (cngHash_) {
+        if (const Status status = sha256_.cng_.hashData(cngHash_, data, static_cast<unsigned long>(size), 0); status < 0)
+            error_ = ErrorOf(status);
+    } else if (!CryptHashData(cryptHash_.get(), data, static_cast<DWORD>(size), 0)) {
         error_ = LastError();
+    }
 }
 
 std::string Sha256::Hash::Hex(unsigned long& error)
 {
-    BYTE digest[32]{};
-    DWORD size = sizeof digest;
-    if (error_ == 0 && !CryptGetHashParam(hash_.get(), HP_HASHVAL, digest, &size, 0))
-        error_ = LastError();
-    hash_.reset();
+    unsigned char digest[32]{};
+    if (error_ == 0 && cngHash_) {
+        if (const Status status = sha256_.cng_.finishHash(cngHash_, digest, sizeof digest, 0); status < 0)
+            error_ = ErrorOf(status);
+    } else if (error_ == 0) {
+        DWORD size = sizeof digest;
+        if (!CryptGetHashParam(cryptHash_.get(), HP_HASHVAL, digest, &size, 0))
+            error_ = LastError();
+    }
+    Close();
     error = error_ != 0 ? error_ : ERROR_SUCCESS;
     if (error_ != 0)
         return {};
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
-    for (DWORD i = 0; i < size; ++i) {
-        hex += kDigits[digest[i] >> 4];
-        hex += kDigits[digest[i] & 0x0F];
+    for (const unsigned char byte : digest) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0x0F];
     }
     return hex;
 }
