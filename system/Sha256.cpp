@@ -1,6 +1,7 @@
 #include "system/Sha256.h"
 
 #include "system/CopyObserver.h"
+#include "system/SystemLibrary.h"
 
 #include <windows.h>
 
@@ -11,13 +12,6 @@ unsigned long LastError()
 {
     const unsigned long error = GetLastError();
     return error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION;
-}
-
-template <class Function>
-bool Find(HMODULE module, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return function != nullptr;
 }
 
 } // namespace
@@ -39,23 +33,17 @@ Sha256::~Sha256()
         cng_.closeAlgorithm(algorithm_, 0);
 }
 
-// Loaded by its full path in the system folder, never found along the search path.
 bool Sha256::OpenCng()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    const UINT length = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
-    if (length == 0 || length >= path.size())
-        return false;
-    path.resize(length);
-    bcrypt_.reset(LoadLibraryW((path + L"\\bcrypt.dll").c_str()));
-    if (!bcrypt_)
-        return false;
+    bcrypt_ = LoadSystemLibrary(L"bcrypt.dll");
     const HMODULE module = bcrypt_.get();
-    if (!Find(module, "BCryptOpenAlgorithmProvider", cng_.openAlgorithm) ||
-        !Find(module, "BCryptCloseAlgorithmProvider", cng_.closeAlgorithm) ||
-        !Find(module, "BCryptGetProperty", cng_.getProperty) || !Find(module, "BCryptCreateHash", cng_.createHash) ||
-        !Find(module, "BCryptHashData", cng_.hashData) || !Find(module, "BCryptFinishHash", cng_.finishHash) ||
-        !Find(module, "BCryptDestroyHash", cng_.destroyHash))
+    if (!FindFunction(module, "BCryptOpenAlgorithmProvider", cng_.openAlgorithm) ||
+        !FindFunction(module, "BCryptCloseAlgorithmProvider", cng_.closeAlgorithm) ||
+        !FindFunction(module, "BCryptGetProperty", cng_.getProperty) ||
+        !FindFunction(module, "BCryptCreateHash", cng_.createHash) ||
+        !FindFunction(module, "BCryptHashData", cng_.hashData) ||
+        !FindFunction(module, "BCryptFinishHash", cng_.finishHash) ||
+        !FindFunction(module, "BCryptDestroyHash", cng_.destroyHash))
         return false;
     if (cng_.openAlgorithm(&algorithm_, L"SHA256", nullptr, 0) < 0) {
         algorithm_ = nullptr;
@@ -75,7 +63,7 @@ unsigned long Sha256::ErrorOf(Status status)
 {
     using ToDosError = ULONG(WINAPI*)(LONG);
     ToDosError toDosError = nullptr;
-    const unsigned long error = Find(GetModuleHandleW(L"ntdll.dll"), "RtlNtStatusToDosError", toDosError)
+    const unsigned long error = FindFunction(GetModuleHandleW(L"ntdll.dll"), "RtlNtStatusToDosError", toDosError)
                                     ? toDosError(status)
                                     : ERROR_INVALID_FUNCTION;
     return error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION;

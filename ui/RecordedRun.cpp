@@ -38,7 +38,7 @@ RecordedOutcome RecordedRun(const FormList& forms, const Switches& switches, con
     entry.sourceFolder = forms.folder;
     entry.sourceError = forms.readError;
     entry.folderGiven = switches.installationFolder.has_value();
-    const UpgradeRequest request{switches.installationFolder, switches.silent || switches.check};
+    const UpgradeRequest request{switches.installationFolder, switches.silent || switches.check, switches.waitSeconds};
     try {
         entry.report = run(forms, request);
     } catch (...) {

@@ -49,6 +49,18 @@ void SetPathOnce(std::optional<std::wstring>& slot, const std::wstring& value, c
         error = missingText;
 }
 
+// Whole seconds from 1 to 3600, in decimal digits only; 0 for anything else.
+unsigned long SecondsOf(const std::wstring& value)
+{
+    unsigned long seconds = 0;
+    for (const wchar_t c : value) {
+        if (c < L'0' || c > L'9' || seconds > 3600)
+            return 0;
+        seconds = seconds * 10 + static_cast<unsigned long>(c - L'0');
+    }
+    return seconds <= 3600 ? seconds : 0;
+}
+
 void MakeFull(std::optional<std::wstring>& path)
 {
     if (path && !path->empty())
@@ -72,6 +84,7 @@ ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments)
     ParsedSwitches parsed;
     Switches& s = parsed.switches;
     std::wstring& error = parsed.error;
+    bool waitGiven = false;
     for (const std::wstring& argument : arguments) {
         const bool isSwitch = argument.size() > 1 && (argument[0] == L'/' || argument[0] == L'-');
         const std::wstring body = isSwitch ? argument.substr(1) : L"";
@@ -96,6 +109,11 @@ ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments)
             SetPathOnce(s.logFile, value, argument, L"开关 /LOG= 后面缺少日志文件", error);
         } else if (hasValue && SameCaseless(name, L"DIR")) {
             SetPathOnce(s.installationFolder, value, argument, L"开关 /DIR= 后面缺少安装文件夹", error);
+        } else if (hasValue && SameCaseless(name, L"WAIT")) {
+            SetOnce(s.waitSeconds, SecondsOf(value), s.waitSeconds != 0 || waitGiven, argument, error);
+            waitGiven = true;
+            if (s.waitSeconds == 0 && error.empty())
+                error = L"开关 /WAIT= 的值必须是 1 到 3600 之间的秒数：" + argument;
         } else if (error.empty()) {
             error = L"无法识别的开关：" + argument;
         }
@@ -122,7 +140,7 @@ std::wstring UsageText(const std::wstring& error)
 {
     // The usage, every switch and exit code; the error, when there is one, first.
     return Concat({error, error.empty() ? L"" : L"\n\n",
-                   L"用法：Project1.exe [/S] [/CHECK] [/LOG=日志文件] [/DIR=安装文件夹]\n"
+                   L"用法：Project1.exe [/S] [/CHECK] [/LOG=日志文件] [/DIR=安装文件夹] [/WAIT=秒数]\n"
                    L"\n"
                    L"/S\t静默升级：不显示窗口和任何提示，直接安装全部表格后退出。"
                    L"/SILENT、/VERYSILENT、/QUIET、/Q、/QN 同 /S；无人能看到窗口时（服务、会话 0）也按 /S 运行。\n"
@@ -130,7 +148,7 @@ std::wstring UsageText(const std::wstring& error)
                    L"/LOG=文件\t把升级经过追加写入该日志文件（UTF-8）。"
                    L"没有 /LOG 的静默升级写入 %WINDIR%\\Logs\\FormUpgrade.log（无权写入时为 %TEMP%\\FormUpgrade.log），"
                    L"超过 1 MiB 时改名为 FormUpgrade.old.log。\n"
-                   L"/DIR=文件夹\t使用该安装文件夹，不读取注册表；表格安装到其中的 System 文件夹。\n"
+                   L"/DIR=文件夹\t使用该安装文件夹，不读取注册表；表格安装到其中的 System 文件夹。\n"                   L"/WAIT=秒数\t静默升级时，表格正被其他程序使用则最多等待这么久（1 到 3600 秒），每隔几秒重试一次。\n"
                    L"/? 或 /H\t显示本说明。\n"
                    L"开关不区分大小写，也可以用 - 开头；含空格的路径请加引号；相对路径从启动时的当前文件夹算起。\n"
                    L"\n"

@@ -10,6 +10,7 @@ struct Switches {
     bool help = false;                              // /? or /H
     std::optional<std::wstring> logFile;            // /LOG=<file>
     std::optional<std::wstring> installationFolder; // /DIR=<folder>
+    unsigned long waitSeconds = 0;                  // /WAIT=<seconds>: unattended, for held forms
     // Not a switch: no person can see a window here (a service, SYSTEM in
     // session 0), so the program runs as with /S.
     bool nobodyCanSee = false;

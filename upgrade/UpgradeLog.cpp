@@ -52,8 +52,8 @@ std::wstring OutcomeText(const UpgradeReport& report)
     return L"没有确认升级，没有安装任何表格";
 }
 
-// The form's line, without its line end.
-std::wstring FormLine(const FormResult& form)
+// The form's line, without its line end; a held form's with who holds it.
+std::wstring FormLine(const FormResult& form, const std::wstring& holders)
 {
     switch (form.status) {
     case FormStatus::Installed: return Concat({L"已安装：", form.name});
@@ -62,7 +62,9 @@ std::wstring FormLine(const FormResult& form)
     case FormStatus::Unchecked: return Concat({L"无法检查：", form.name, L"：", SystemErrorText(form.error)});
     case FormStatus::Failed: break;
     }
-    return Concat({L"未能安装：", form.name, L"：", form.inUse ? L"正被其他程序使用：" : L"", SystemErrorText(form.error)});
+    const std::wstring heldBy = holders.empty() ? L"" : Concat({L"（", holders, L"）"});
+    return Concat({L"未能安装：", form.name, L"：", form.inUse ? Concat({L"正被其他程序使用", heldBy, L"："}) : L"",
+                   SystemErrorText(form.error)});
 }
 
 std::wstring InstallationLine(const LogEntry& entry, const std::wstring& folder)
@@ -134,7 +136,7 @@ std::wstring LogText(const LogEntry& entry)
             {L"已删除上次中断的升级留下的临时文件 ", DecimalText(report->leftoversRemoved), L" 个\r\n"});
     if (report)
         for (const FormResult& form : report->forms)
-            text += Concat({FormLine(form), L"\r\n"});
+            text += Concat({FormLine(form, report->holders), L"\r\n"});
     text += RecordLine(entry.record);
     const std::wstring outcome = report ? OutcomeText(*report) : Concat({L"升级失败：", entry.failure});
     const std::wstring exitCode =

@@ -64,3 +64,25 @@ std::wstring FailureText(const std::wstring& targetFolder, const std::vector<For
     text += L"\n\n未能安装的表格保持原样。请排除问题后再次升级。";
     return text;
 }
+
+std::wstring HoldersText(const std::vector<ProgramInProcess>& holders)
+{
+    if (holders.empty())
+        return L"另一个程序";
+    std::wstring text;
+    for (const ProgramInProcess& holder : holders)
+        text += Concat({text.empty() ? L"" : L"、", holder.name, L"（进程 ", DecimalText(static_cast<long>(holder.processId)),
+                        L"）"});
+    return text;
+}
+
+std::wstring HeldFormsText(const std::vector<std::wstring>& heldForms, const std::wstring& holders)
+{
+    std::wstring text = L"以下表格正被其他程序使用，无法替换：\n";
+    for (std::size_t i = 0; i < heldForms.size() && i < kMostFailuresListed; ++i)
+        text += Concat({L"\n", heldForms[i]});
+    if (heldForms.size() > kMostFailuresListed)
+        text += Concat({L"\n……另有 ", DecimalText(static_cast<long>(heldForms.size() - kMostFailuresListed)), L" 个表格。"});
+    return Concat({text, L"\n\n使用它们的程序：", holders,
+                   L"\n\n请保存工作并关闭这些程序，然后点“重试”。点“取消”则不再安装这些表格。"});
+}

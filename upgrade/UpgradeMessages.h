@@ -1,5 +1,7 @@
 #pragma once
 // The texts the upgrade run shows the user.
+#include "system/FileHolders.h"
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ struct FormResult {
     FormStatus status = FormStatus::Failed;
     unsigned long error = 0; // the system's error, for Failed and Unchecked
     bool inUse = false;      // Failed because another program has it open
+    std::wstring heldFile{}; // the file another program has open, when inUse
     // Installed or Current, in a run that keeps the record: the hex SHA-256 of
     // the bytes the run itself wrote or compared equal; empty with the system's
     // error when it could not be made.
@@ -38,3 +41,9 @@ std::wstring NoFormsText(const std::wstring& sourceFolder);
 // How many forms were installed, and each that was not with the system's reason;
 // a long list is cut, with a count of the rest.
 std::wstring FailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results);
+
+// Who holds forms open: "Tarvenzo.exe（进程 1234）", several joined by "、", or
+// "另一个程序" where nobody can be named.
+std::wstring HoldersText(const std::vector<ProgramInProcess>& holders);
+// The box that asks the person to close the holders of these forms and retry.
+std::wstring HeldFormsText(const std::vector<std::wstring>& heldForms, const std::wstring& holders);

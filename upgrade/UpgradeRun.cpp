@@ -11,25 +11,9 @@
 
 namespace {
 
-// A target that already holds the form's bytes is left as it is: no temporary
-// file, no flush, no replace, its times unchanged, and a program that has it
-// open for reading does not stop the run. "In use" is asked only of the file
-// that failed.
-FormResult InstallForm(const std::wstring& source, const std::wstring& target, const std::wstring& name,
-                       UpgradeProgress& progress, RetryBudget& budget, const SafeCopyOptions& options)
-{
-    const SafeCopyResult copied = CopyFileSafely(source, target, progress, budget, options);
-    if (copied.error != ERROR_SUCCESS) {
-        const std::wstring* failedFile = copied.failure == CopyFailure::Source   ? &source
-                                         : copied.failure == CopyFailure::Target ? &target
-                                                                                 : nullptr;
-        return {name, FormStatus::Failed, copied.error, failedFile && IsHeldByAnotherProgram(copied.error, *failedFile)};
-    }
-    FormResult result{name, copied.leftAsItWas ? FormStatus::Current : FormStatus::Installed};
-    result.sha256 = copied.sha256;
-    result.hashError = copied.digestError;
-    return result;
-}
+// Between two tries of forms held by another program, an unattended run that
+// was told to wait (/WAIT) pauses this long.
+constexpr unsigned long kHeldFormPauseMs = 2000;
 
 // The id of the forms as the run installed them, from the digests it made.
 FormSetId FormSetIdOfInstalled(const std::vector<FormResult>& installed, const Sha256& sha256)
@@ -43,38 +27,128 @@ FormSetId FormSetIdOfInstalled(const std::vector<FormResult>& installed, const S
     return FormSetIdOf(digests, sha256);
 }
 
-// Installs each form, with progress. On the registered installation, each
-// form's bytes are hashed as they are compared or written, and FormSet goes
-// before the first replace: a run cut off after it leaves no id that the
-// "System" folder contradicts.
-void InstallForms(const FormList& forms, UpgradeReport& report, UpgradeProgress& progress)
+// Installs the run's forms, one at a time, into the report. On the registered
+// installation, each form's bytes are hashed as they are compared or written,
+// and FormSet goes before the first replace: a run cut off after it leaves no
+// id that the "System" folder contradicts.
+class FormInstaller {
+public:
+    FormInstaller(const FormList& forms, UpgradeReport& report, UpgradeProgress& progress)
+        : forms_(forms), report_(report), progress_(progress)
+    {
+        options_.compareFirst = true;
+        if (report.keepsRecord) {
+            options_.digest = &sha256_.emplace();
+            options_.beforeReplace = [this]() -> unsigned long {
+                const unsigned long error = formSetRemoved_ ? ERROR_SUCCESS : RemoveFormSet();
+                formSetRemoved_ = error == ERROR_SUCCESS;
+                return error;
+            };
+        }
+    }
+
+    // A target that already holds the form's bytes is left as it is: no
+    // temporary file, no flush, no replace, its times unchanged, and a program
+    // that has it open for reading does not stop the run. "In use" is asked only
+    // of the file that failed.
+    void Install(int index, RetryBudget& budget)
+    {
+        progress_.FormStarting(index);
+        const auto at = static_cast<std::size_t>(index);
+        const std::wstring& name = forms_.names[at];
+        const std::wstring source = forms_.PathOf(at), target = TargetPathOf(report_.targetFolder, name);
+        const SafeCopyResult copied = CopyFileSafely(source, target, progress_, budget, options_);
+        FormResult result{name, copied.leftAsItWas ? FormStatus::Current : FormStatus::Installed};
+        if (copied.error != ERROR_SUCCESS) {
+            const std::wstring* failedFile = copied.failure == CopyFailure::Source   ? &source
+                                             : copied.failure == CopyFailure::Target ? &target
+                                                                                     : nullptr;
+            result = {name, FormStatus::Failed, copied.error,
+                      failedFile && IsHeldByAnotherProgram(copied.error, *failedFile)};
+            if (result.inUse)
+                result.heldFile = *failedFile;
+        } else {
+            result.sha256 = copied.sha256;
+            result.hashError = copied.digestError;
+        }
+        if (at < report_.forms.size())
+            report_.forms[at] = result;
+        else
+            report_.forms.push_back(result);
+        progress_.FormDone(index, result.error);
+    }
+
+    // The id of a complete run, when it keeps the record.
+    void MakeFormSetId()
+    {
+        if (sha256_ && InstalledCount(report_.forms) == report_.forms.size() && !report_.forms.empty())
+            report_.formSet = FormSetIdOfInstalled(report_.forms, *sha256_);
+    }
+
+private:
+    const FormList& forms_;
+    UpgradeReport& report_;
+    UpgradeProgress& progress_;
+    std::optional<Sha256> sha256_;
+    SafeCopyOptions options_;
+    bool formSetRemoved_ = false;
+};
+
+std::vector<int> HeldForms(const std::vector<FormResult>& forms)
 {
-    report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder);
-    std::optional<Sha256> sha256;
-    SafeCopyOptions options;
-    options.compareFirst = true;
-    bool formSetRemoved = false;
-    if (report.keepsRecord) {
-        options.digest = &sha256.emplace();
-        options.beforeReplace = [&formSetRemoved]() -> unsigned long {
-            const unsigned long error = formSetRemoved ? ERROR_SUCCESS : RemoveFormSet();
-            formSetRemoved = error == ERROR_SUCCESS;
-            return error;
-        };
+    std::vector<int> held;
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        if (forms[i].inUse)
+            held.push_back(static_cast<int>(i));
+    return held;
+}
+
+// Who holds these forms: the Restart Manager's answer, or where it names nobody
+// (XP, or a holder out of its sight), the programs running from the
+// installation folder, the likely holders.
+std::wstring HoldersOf(const std::vector<int>& held, const UpgradeReport& report)
+{
+    std::vector<std::wstring> files;
+    for (const int index : held)
+        files.push_back(report.forms[static_cast<std::size_t>(index)].heldFile);
+    std::vector<ProgramInProcess> holders = ProgramsHolding(files);
+    if (holders.empty() && report.installationFolder)
+        holders = ProgramsRunningFrom(*report.installationFolder);
+    return HoldersText(holders);
+}
+
+// Forms another program holds are tried again while someone asks for it: the
+// person in the window answering "重试" (each try with the brief retries), or an
+// unattended run told to wait, every few seconds until its time is up. Nothing
+// is ever closed or signalled. Returns with the holders of what is still held.
+void TryHeldFormsAgain(FormInstaller& installer, const UpgradeRequest& request, UpgradeReport& report,
+                       UpgradeProgress& progress, const ProgramMessageBox& showMessage)
+{
+    unsigned long waitedMs = 0;
+    for (std::vector<int> held = HeldForms(report.forms); !held.empty(); held = HeldForms(report.forms)) {
+        report.holders = HoldersOf(held, report);
+        RetryBudget budget;
+        if (request.unattended) {
+            const unsigned long waitMs = request.waitSeconds * 1000;
+            if (waitedMs >= waitMs)
+                return;
+            const unsigned long pause = std::min(kHeldFormPauseMs, waitMs - waitedMs);
+            progress.Pause(pause);
+            waitedMs += pause;
+            if (progress.SessionEnding())
+                return;
+            budget = RetryBudget(0, 0); // the wait itself is the retry
+        } else {
+            std::vector<std::wstring> names;
+            for (const int index : held)
+                names.push_back(report.forms[static_cast<std::size_t>(index)].name);
+            if (showMessage(HeldFormsText(names, report.holders), MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
+                return;
+        }
+        for (const int index : held)
+            installer.Install(index, budget);
     }
-    const int formCount = static_cast<int>(forms.names.size());
-    progress.Starting(formCount);
-    RetryBudget budget;
-    for (int i = 0; i < formCount; ++i) {
-        progress.FormStarting(i);
-        const auto index = static_cast<std::size_t>(i);
-        const std::wstring& name = forms.names[index];
-        report.forms.push_back(
-            InstallForm(forms.PathOf(index), TargetPathOf(report.targetFolder, name), name, progress, budget, options));
-        progress.FormDone(i, report.forms.back().error);
-    }
-    if (sha256 && InstalledCount(report.forms) == report.forms.size() && !report.forms.empty())
-        report.formSet = FormSetIdOfInstalled(report.forms, *sha256);
+    report.holders.clear();
 }
 
 // How a run that copied ended: 1618's "try again later" only when every form
@@ -135,7 +209,15 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
 
     report.targetFolder = TargetFolderOf(*report.installationFolder);
     report.keepsRecord = !request.installationFolder || IsRegisteredInstallation(*request.installationFolder);
-    InstallForms(forms, report, progress);
+    report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder);
+    FormInstaller installer(forms, report, progress);
+    const int formCount = static_cast<int>(forms.names.size());
+    progress.Starting(formCount);
+    RetryBudget budget;
+    for (int i = 0; i < formCount; ++i)
+        installer.Install(i, budget);
+    TryHeldFormsAgain(installer, request, report, progress, showMessage);
+    installer.MakeFormSetId();
     report.outcome = RunOutcomeOf(report.forms);
     return report;
 }

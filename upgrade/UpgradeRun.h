@@ -28,6 +28,8 @@ public:
     virtual void FormStarting(int /*index*/) {}
     // Form index is done: installed when error is ERROR_SUCCESS.
     virtual void FormDone(int /*index*/, unsigned long /*error*/) {}
+    // The system is ending the session: a wait for held forms stops.
+    virtual bool SessionEnding() const { return false; }
 };
 
 enum class UpgradeOutcome {
@@ -47,6 +49,7 @@ enum class UpgradeOutcome {
 struct UpgradeRequest {
     std::optional<std::wstring> installationFolder; // given, instead of the record's
     bool unattended = false;                        // nobody reads the confirmation
+    unsigned long waitSeconds = 0; // unattended: how long to wait for forms another program holds
 };
 
 // How a run or a check ended, for the log and the exit code.
@@ -63,6 +66,7 @@ struct UpgradeReport {
     // a complete run's id is made from the bytes it installed.
     bool keepsRecord = false;
     FormSetId formSet; // a complete run's id, when it keeps the record
+    std::wstring holders; // who holds the forms still held at the end, named
     std::wstring targetFolder;                      // the installation folder and "\System
     std::vector<FormResult> forms;
     int leftoversRemoved = 0; // temporary files of an earlier, cut-off run

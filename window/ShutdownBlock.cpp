@@ -1,28 +1,20 @@
 #include "window/ShutdownBlock.h"
 
-namespace {
+#include "system/SystemLibrary.h"
 
-// Looked up at run time: Windows XP has neither function, and the program must
-// still start there.
-template <class Function>
-Function User32Function(const char* name)
-{
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    return user32 ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
-}
-
-} // namespace
+// Both functions are looked up at run time: Windows XP has neither, and the
+// program must still start there.
 
 void BlockShutdown(HWND window, const std::wstring& reason)
 {
-    using Create = BOOL(WINAPI*)(HWND, LPCWSTR);
-    if (const auto create = User32Function<Create>("ShutdownBlockReasonCreate"))
+    BOOL(WINAPI * create)(HWND, LPCWSTR) = nullptr;
+    if (FindFunction(GetModuleHandleW(L"user32.dll"), "ShutdownBlockReasonCreate", create))
         create(window, reason.c_str());
 }
 
 void UnblockShutdown(HWND window)
 {
-    using Destroy = BOOL(WINAPI*)(HWND);
-    if (const auto destroy = User32Function<Destroy>("ShutdownBlockReasonDestroy"))
+    BOOL(WINAPI * destroy)(HWND) = nullptr;
+    if (FindFunction(GetModuleHandleW(L"user32.dll"), "ShutdownBlockReasonDestroy", destroy))
         destroy(window);
 }

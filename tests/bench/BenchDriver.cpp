@@ -226,9 +226,25 @@ void BenchStartUpAndMemory(const std::wstring& minimal, const std::wstring& plai
         app.WaitUntilIdle();
         programPeak = PeakWorkingSet(app.Process());
     }
+    // What the peak pays for: the window alone, the window with the boxes of a
+    // declined run (the system's message box, no copy, no hash), then the run.
+    SIZE_T declinedPeak = 0;
+    {
+        RunningProgram app(bench.program);
+        app.WaitForMainWindow();
+        app.ClickUpgrade();
+        app.Answer(app.WaitForBox(), IDNO);
+        app.WaitUntilIdle();
+        declinedPeak = PeakWorkingSet(app.Process());
+    }
     const double mebibyte = 1048576.0;
+    const SIZE_T plainPeak = PeakOnceShown(plain, L"PlainWindow");
     Report("peak working set after a 40-form run / like-for-like window", "MiB", programPeak / mebibyte,
-           PeakOnceShown(plain, L"PlainWindow") / mebibyte);
+           plainPeak / mebibyte);
+    Report("peak working set once shown / like-for-like window", "MiB",
+           PeakOnceShown(bench.program, L"TMainForm") / mebibyte, plainPeak / mebibyte);
+    Report("peak working set after a declined run (its box only) / like-for-like window", "MiB",
+           declinedPeak / mebibyte, plainPeak / mebibyte);
     Report("peak working set after a 40-form run / minimal window", "MiB", programPeak / mebibyte,
            PeakOnceShown(minimal, L"MinimalWindow") / mebibyte);
 }

@@ -187,6 +187,11 @@ std::wstring BuiltProgram()
     return FromUnixPath(E2E_PROGRAM);
 }
 
+std::wstring BuiltHoldFile()
+{
+    return FromUnixPath(E2E_HOLD_FILE);
+}
+
 Bench::Bench(const std::wstring& appDirectory)
     : appDir(appDirectory.empty() ? root / L"app" : appDirectory), hostDir(root / L"host")
 {

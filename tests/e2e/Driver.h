@@ -25,6 +25,8 @@ void PressKey(WORD virtualKey);
 
 // The program as built, as a Windows path.
 std::wstring BuiltProgram();
+// The helper that holds a file open without sharing (HoldFile.exe PATH [MILLISECONDS]).
+std::wstring BuiltHoldFile();
 
 // A folder for one test: the program copied into app\, its source folder beside
 // it, and a host installation in host\ with a System folder.

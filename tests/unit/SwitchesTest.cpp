@@ -131,3 +131,22 @@ TEST(WindowStation, SessionZeroIsNobodysFromVistaOnAndTheConsoleOnXp)
         EXPECT_EQ(CanBeSeen(c.vistaOrLater, c.session, c.stationVisible), c.seen);
     }
 }
+
+TEST(Switches, WaitTakesWholeSecondsFromOneToAnHour)
+{
+    struct Case {
+        const wchar_t* arguments;
+        unsigned long seconds;
+        bool bad;
+    };
+    for (const Case& c : {Case{L"/S /WAIT=20", 20, false}, Case{L"/S -wait=1", 1, false}, Case{L"/S /WAIT=3600", 3600, false},
+                          Case{L"/S /WAIT=0", 0, true}, Case{L"/S /WAIT=3601", 0, true}, Case{L"/S /WAIT=99999999999", 0, true},
+                          Case{L"/S /WAIT=1.5", 0, true}, Case{L"/S /WAIT=-5", 0, true}, Case{L"/S /WAIT=", 0, true},
+                          Case{L"/S /WAIT=5 /WAIT=6", 6, true}}) {
+        SCOPED_TRACE(Utf8(c.arguments));
+        const ParsedSwitches parsed = ReadCommandLine(std::wstring(L"Project1.exe ") + c.arguments);
+        EXPECT_EQ(parsed.switches.waitSeconds, c.seconds);
+        EXPECT_EQ(!parsed.error.empty(), c.bad) << Utf8(parsed.error);
+        EXPECT_TRUE(parsed.switches.silent);
+    }
+}

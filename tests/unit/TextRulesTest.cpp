@@ -2,6 +2,7 @@
 #include "system/Path.h"
 #include "system/Wildcard.h"
 #include "upgrade/FormList.h"
+#include "upgrade/UpgradeMessages.h"
 #include "window/Application.h"
 
 #include <gtest/gtest.h>
@@ -85,4 +86,14 @@ TEST(MatchesMask, WildcardsAndLetterCase)
     };
     for (const auto& [name, mask, matches] : cases)
         EXPECT_EQ(MatchesMask(name, mask), matches) << name << L" ~ " << mask;
+}
+
+TEST(HeldForms, HoldersAreNamedByProgramAndProcess)
+{
+    EXPECT_EQ(HoldersText({}), L"另一个程序");
+    EXPECT_EQ(HoldersText({{L"Tarvenzo.exe", 1234}}), L"Tarvenzo.exe（进程 1234）");
+    EXPECT_EQ(HoldersText({{L"Tarvenzo.exe", 1234}, {L"explorer.exe", 88}}),
+              L"Tarvenzo.exe（进程 1234）、explorer.exe（进程 88）");
+    const std::wstring box = HeldFormsText({L"a.tqf", L"b.tqf"}, L"Tarvenzo.exe（进程 1234）");
+    EXPECT_EQ(box.rfind(L"以下表格正被其他程序使用，无法替换：\n\na.tqf\nb.tqf\n\n使用它们的程序：Tarvenzo.exe（进程 1234）", 0), 0u);
 }
