@@ -141,12 +141,24 @@ void BenchUpgrade(const char* label, int count, std::size_t size, int runs)
             throw std::runtime_error("the upgrade run did not succeed");
         return report;
     };
-    std::vector<double> program, rerun, check, safe, plain;
+    // The same run on a folder that is not the registered installation's: no
+    // record, so nothing hashed; what the record costs is the difference.
+    TempFolder other;
+    const std::wstring otherSystem = other / L"System";
+    MakeFolder(otherSystem);
+    const UpgradeRequest elsewhere{other.Path(), false};
+    std::vector<double> program, withoutRecord, rerun, check, safe, plain;
     for (int run = 0; run < runs; ++run) {
         StaleTargets(system, names, size);
         program.push_back(Time([&] {
             if (CountOf(upgrade().forms, FormStatus::Installed) != names.size())
                 throw std::runtime_error("the run did not replace every older copy");
+        }));
+        StaleTargets(otherSystem, names, size);
+        withoutRecord.push_back(Time([&] {
+            const UpgradeReport report = RunUpgrade(forms, elsewhere, noWindow, answerYes);
+            if (report.keepsRecord || CountOf(report.forms, FormStatus::Installed) != names.size())
+                throw std::runtime_error("the run on another folder did not replace every older copy");
         }));
         rerun.push_back(Time([&] {
             if (CountOf(upgrade().forms, FormStatus::Current) != names.size())
@@ -164,6 +176,8 @@ void BenchUpgrade(const char* label, int count, std::size_t size, int runs)
     const std::string name = std::string("upgrade ") + label;
     Report((name + " / safe-replace loop").c_str(), "s", Median(program), Median(safe));
     Report((name + " / plain CopyFileW loop").c_str(), "s", Median(program), Median(plain));
+    Report((name + " on another folder, no record / safe-replace loop").c_str(), "s", Median(withoutRecord),
+           Median(safe));
     Report((std::string("re-run ") + label + ", all current / safe-replace loop").c_str(), "s", Median(rerun),
            Median(safe));
     Report((std::string("/CHECK ") + label + ", all current / safe-replace loop").c_str(), "s", Median(check),
