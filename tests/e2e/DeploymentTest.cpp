@@ -95,6 +95,20 @@ protected:
     const std::vector<std::wstring> twoForms{L"a.tqf", L"钢筋安装工程检验批.tqf"};
     const std::vector<std::wstring> threeForms{L"a.tqf", L"b.tqf", L"钢筋安装工程检验批.tqf"};
 
+    // b.tqf's older copy, held by another program: a run that comes to it waits.
+    UniqueFile HoldAnOlderB()
+    {
+        WriteTextFile(bench.Installed(L"b.tqf"), "old b");
+        return HoldUnshared(bench.Installed(L"b.tqf"));
+    }
+    // Until a run has installed these bytes as a.tqf and is at b.tqf's copy.
+    void WaitUntilTheRunIsAtB(const std::string& installedA)
+    {
+        WaitUntil("a.tqf installed and b.tqf's copy begun", [&] {
+            return ReadTextFile(bench.Installed(L"a.tqf")) == installedA && HasTemporaryCopy(bench.systemDir);
+        });
+    }
+
     // The rule every detection rule relies on: a FormSet present names the
     // bytes in "System", for one of the sets a run could have installed.
     void ExpectNoFormSetThatSystemContradicts()
@@ -352,14 +366,11 @@ TEST_F(Deployment, ARunKilledMidwayLeavesNoFormSetThatSystemContradicts)
     // program holds, so the run is still at it when it is killed.
     bench.AddForm(L"a.tqf", "newer a");
     bench.AddForm(L"b.tqf", std::string(8 << 20, 'b'));
-    WriteTextFile(bench.Installed(L"b.tqf"), "old b");
-    UniqueFile held = HoldUnshared(bench.Installed(L"b.tqf"));
+    UniqueFile held = HoldAnOlderB();
     ASSERT_TRUE(held);
     {
         RunningProgram app(bench.program, L"/S");
-        WaitUntil("the small form replaced and the large one's copy begun", [&] {
-            return ReadTextFile(bench.Installed(L"a.tqf")) == "newer a" && HasTemporaryCopy(bench.systemDir);
-        });
+        WaitUntilTheRunIsAtB("newer a");
         ASSERT_TRUE(TerminateProcess(app.Process(), 9));
         WaitForSingleObject(app.Process(), 10000);
         DWORD exitCode = 0;
@@ -379,14 +390,11 @@ TEST_F(Deployment, ARunKilledMidwayLeavesNoFormSetThatSystemContradicts)
 TEST_F(Deployment, ThePackageChangedDuringARunIsRecordedAsItWasInstalled)
 {
     bench.AddForm(L"b.tqf", "new b");
-    WriteTextFile(bench.Installed(L"b.tqf"), "old b");
-    UniqueFile held = HoldUnshared(bench.Installed(L"b.tqf"));
+    UniqueFile held = HoldAnOlderB();
     ASSERT_TRUE(held);
     RunningProgram app(bench.program, L"/S");
     // a.tqf is installed; b.tqf waits for its holder. The share is updated now.
-    WaitUntil("a.tqf installed and b.tqf's copy begun", [&] {
-        return ReadTextFile(bench.Installed(L"a.tqf")) == "new a" && HasTemporaryCopy(bench.systemDir);
-    });
+    WaitUntilTheRunIsAtB("new a");
     bench.AddForm(L"a.tqf", "a from the updated share");
     held.reset();
     bool showedAWindow = false;

@@ -41,6 +41,11 @@ dist() { # dist TREE [ARGS...]: runs its dist command, output in TREE/dist.out
     shift
     (cd "$tree" && LC_ALL=$(locale_of "$tree") scripts/dist.sh "$@") >"$tree/dist.out" 2>&1
 }
+refused() { # refused WHAT PATTERN TREE [ARGS...]: dist fails, and its output matches the pattern
+    local what=$1 pattern=$2
+    shift 2
+    if dist "$@"; then fail "$what"; else check "$what" grep -q -- "$pattern" "$1/dist.out"; fi
+}
 # The maintainer of one tree works in a Chinese shell, of the other in C's: the
 # release must not tell them apart.
 locale_of() { [[ $1 == "$a" ]] && echo zh_CN.UTF-8 || echo C; }
@@ -87,11 +92,7 @@ else
 fi
 
 # No release from stand-ins.
-if dist "$a"; then
-    fail "dist refuses the stand-in forms"
-else
-    check "dist refuses the stand-in forms and says how to add real ones" grep -q "forms/ holds no real forms" "$a/dist.out"
-fi
+refused "dist refuses the stand-in forms and says how to add real ones" "forms/ holds no real forms" "$a"
 check "no release zip was made from stand-ins" test ! -e "$a/dist/form-upgrade.zip"
 check "a demo package is made on request" dist "$a" --demo
 check "it cannot be mistaken for the release" test -f "$a/dist/form-upgrade-DEMO.zip" -a ! -e "$a/dist/form-upgrade.zip"
@@ -99,19 +100,11 @@ check "it cannot be mistaken for the release" test -f "$a/dist/form-upgrade-DEMO
 # --out never deletes what dist did not make.
 mkdir -p "$work/releases"
 printf 'an earlier note\n' >"$work/releases/notes.txt"
-if dist "$a" --demo --out "$work/releases"; then
-    fail "dist refuses an --out folder that holds other files"
-else
-    check "dist refuses an --out folder that holds other files, naming them" grep -q '"notes.txt"' "$a/dist.out"
-fi
+refused "dist refuses an --out folder that holds other files, naming them" '"notes.txt"' "$a" --demo --out "$work/releases"
 check "and keeps them" test -f "$work/releases/notes.txt"
 check "--out to an earlier output of dist is fine" dist "$a" --demo --out "$work/demo-out"
 printf 'stale' >"$work/demo-out/北京建安部分改动表格/stale.tqf"
-if dist "$a" --demo --out "$work/demo-out"; then
-    fail "--out refuses a form that its list does not name"
-else
-    check "--out refuses a form that its list does not name, naming it" grep -q 'stale.tqf' "$a/dist.out"
-fi
+refused "--out refuses a form that its list does not name, naming it" 'stale.tqf' "$a" --demo --out "$work/demo-out"
 rm "$work/demo-out/北京建安部分改动表格/stale.tqf"
 check "an earlier output is replaced" dist "$a" --demo --out "$work/demo-out"
 check "and listed anew" bash -c "cd '$work/demo-out' && sha256sum -c --quiet dist-files.sha256"
@@ -119,11 +112,8 @@ check "and listed anew" bash -c "cd '$work/demo-out' && sha256sum -c --quiet dis
 delivery="$work/delivery/北京建安部分改动表格"
 mkdir -p "$delivery"
 printf 'the maker' >"$delivery/maker.tqf"
-if dist "$a" --demo --out "$work/delivery"; then
-    fail "--out refuses a folder without the list of what dist made"
-else
-    check "--out refuses a folder without the list, naming what is there" grep -q 'maker.tqf' "$a/dist.out"
-fi
+refused "--out refuses a folder without the list of what dist made, naming what is there" 'maker.tqf' "$a" --demo \
+    --out "$work/delivery"
 check "and keeps every file of the maker's" test "$(cat "$delivery/maker.tqf")" = "the maker"
 
 # Real forms, as the maker sends them: unpacked from a zip, so dated before the
@@ -201,17 +191,13 @@ check "FormSet.txt follows the forms" bash -c "! cmp -s '$a/dist/FormSet.txt' '$
 
 # Two names that differ only in letter case stop dist, naming both: Windows cannot hold both.
 printf 'twin' >"$b/forms/X.tqf"
-if dist "$b"; then fail "forms whose names differ only in case stop dist"; else
-    check "forms whose names differ only in case stop dist, naming both" \
-        bash -c "grep -q '\"X.tqf\"' '$b/dist.out' && grep -q '\"x.TQF\"' '$b/dist.out'"
-fi
+refused "forms whose names differ only in case stop dist, naming one" '"X.tqf"' "$b"
+check "and the other" grep -q '"x.TQF"' "$b/dist.out"
 rm "$b/forms/X.tqf"
 
 # A name that GBK cannot hold stops dist, naming it.
 printf 'x' >"$b/forms/한글.tqf"
-if dist "$b"; then fail "a name GBK cannot hold stops dist"; else
-    check "a name GBK cannot hold stops dist, naming it" grep -q "한글.tqf" "$b/dist.out"
-fi
+refused "a name GBK cannot hold stops dist, naming it" "한글.tqf" "$b"
 rm "$b/forms/한글.tqf"
 
 # Signing with a throwaway authority and code-signing certificate.
