@@ -113,3 +113,24 @@ unsigned long TRegistry::DeleteValue(const std::wstring& name) const
 {
     return static_cast<unsigned long>(RegDeleteValueW(currentKey_.get(), name.c_str()));
 }
+
+bool TRegistry::ValueExists(const std::wstring& name) const
+{
+    return RegQueryValueExW(currentKey_.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+std::optional<unsigned long> TRegistry::ReadInteger(const std::wstring& name) const
+{
+    DWORD type = 0, data = 0, size = sizeof data;
+    if (RegQueryValueExW(currentKey_.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return std::nullopt;
+    return data;
+}
+
+unsigned long TRegistry::DeleteSubKey(const std::wstring& name) const
+{
+    // Relative to a key opened in its view, the key is deleted in that view.
+    return static_cast<unsigned long>(RegDeleteKeyW(currentKey_.get(), name.c_str()));
+}

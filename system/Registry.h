@@ -2,6 +2,7 @@
 // Read access to the system registry, one key at a time.
 #include "system/Handles.h"
 
+#include <optional>
 #include <string>
 
 class TRegistry {
@@ -25,6 +26,11 @@ public:
     // (REG_EXPAND_SZ) expanded, as the system reads such a value.
     std::wstring ReadExpandedString(const std::wstring& name) const;
 
+    // Whether the open key has a value of that name, of any type.
+    bool ValueExists(const std::wstring& name) const;
+    // A REG_DWORD value of the open key; nullopt when missing or of another type.
+    std::optional<unsigned long> ReadInteger(const std::wstring& name) const;
+
     // Opens a key below the root for writing. When asked, a missing key is
     // created, but only its last part: the key it lies in must exist
     // (ERROR_FILE_NOT_FOUND otherwise). The write operations return
@@ -34,6 +40,9 @@ public:
     unsigned long WriteInteger(const std::wstring& name, unsigned long value) const;
     // ERROR_FILE_NOT_FOUND when there is no such value.
     unsigned long DeleteValue(const std::wstring& name) const;
+    // Deletes a key below the open one (opened for writing), which must hold no
+    // keys of its own. ERROR_FILE_NOT_FOUND when there is no such key.
+    unsigned long DeleteSubKey(const std::wstring& name) const;
 
 private:
     std::wstring ReadStringValue(const std::wstring& name, DWORD& type) const;

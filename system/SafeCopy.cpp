@@ -141,8 +141,10 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
 
     CopyFailure failure = CopyFailure::None;
     error = WriteCopy(input.get(), copy.get(), observer, digest ? &*digest : nullptr, failure);
+    if (error == ERROR_SUCCESS)
+        TakeDigest(digest, result);
     if (error == ERROR_SUCCESS && options.beforeReplace) {
-        error = options.beforeReplace();
+        error = options.beforeReplace(result.sha256);
         failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Refused;
     }
     if (error == ERROR_SUCCESS) {
@@ -161,8 +163,44 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
         DeleteFileW(temporaryPath.c_str());
         return Failed(error, failure);
     }
-    TakeDigest(digest, result);
     return result;
+}
+
+unsigned long WriteFileSafely(const std::wstring& path, const std::string& bytes)
+{
+    std::wstring temporaryPath;
+    DWORD error = ERROR_SUCCESS;
+    UniqueFile file = CreateTemporaryBeside(path, temporaryPath, error);
+    if (!file)
+        return error;
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size() || !FlushFileBuffers(file.get()))
+        error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+    else if (!MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = GetLastError();
+    file.reset();
+    if (error != ERROR_SUCCESS)
+        DeleteFileW(temporaryPath.c_str());
+    return error;
+}
+
+unsigned long ReadWholeFile(const std::wstring& path, std::string& bytes)
+{
+    bytes.clear();
+    const UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file)
+        return GetLastError();
+    std::vector<char> chunk(kChunkSize);
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file.get(), chunk.data(), kChunkSize, &read, nullptr))
+            return GetLastError();
+        if (read == 0)
+            return ERROR_SUCCESS;
+        bytes.append(chunk.data(), read);
+    }
 }
 
 bool IsCopyTemporaryName(const std::wstring& name)

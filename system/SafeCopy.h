@@ -17,8 +17,9 @@ struct SafeCopyOptions {
     // ones it wrote.
     const Sha256* digest = nullptr;
     // Called once the copy is written and flushed, before the target is
-    // replaced; an error it returns stops the copy with the target untouched.
-    std::function<unsigned long()> beforeReplace;
+    // replaced, with the digest of the copy when one is made; an error it
+    // returns stops the copy with the target untouched.
+    std::function<unsigned long(const std::string& sha256)> beforeReplace;
 };
 
 // Which file a copy failed on, so that "in use" is asked of that one only.
@@ -44,6 +45,14 @@ struct SafeCopyResult {
 // another program holds them, within the budget.
 SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
                               RetryBudget& budget, const SafeCopyOptions& options = {});
+
+// Writes the bytes as the whole file in the same safe way: a temporary file
+// beside it, flushed, then put in its place in one step. Returns ERROR_SUCCESS
+// or the system's error.
+unsigned long WriteFileSafely(const std::wstring& path, const std::string& bytes);
+
+// The file's bytes, or the system's error.
+unsigned long ReadWholeFile(const std::wstring& path, std::string& bytes);
 
 // Whether a file name is one of the temporary names CopyFileSafely uses.
 bool IsCopyTemporaryName(const std::wstring& name);

@@ -3,3 +3,6 @@
 #include <string>
 
 std::string Utf8(const std::wstring& text);
+
+// The text of UTF-8 bytes.
+std::wstring FromUtf8(const std::string& bytes);

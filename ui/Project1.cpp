@@ -52,6 +52,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         parsed.error = LogProblem(*switches.logFile);
     if (!parsed.error.empty())
         return showsNothing ? kExitBadCommandLine : ShowUsage(parsed.error);
+    if (switches.undo)
+        return RunUndo(switches);
     if (switches.check)
         return RunCheck(switches, ExeDir);
     if (switches.silent)

@@ -105,6 +105,10 @@ ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments)
             SetOnce(s.check, true, s.check, argument, error);
         } else if (!hasValue && (name == L"?" || SameCaseless(name, L"H"))) {
             SetOnce(s.help, true, s.help, argument, error);
+        } else if (!hasValue && SameCaseless(name, L"UNDO")) {
+            SetOnce(s.undo, true, s.undo, argument, error);
+        } else if (!hasValue && SameCaseless(name, L"FORCE")) {
+            SetOnce(s.force, true, s.force, argument, error);
         } else if (hasValue && SameCaseless(name, L"LOG")) {
             SetPathOnce(s.logFile, value, argument, L"开关 /LOG= 后面缺少日志文件", error);
         } else if (hasValue && SameCaseless(name, L"DIR")) {
@@ -118,6 +122,10 @@ ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments)
             error = L"无法识别的开关：" + argument;
         }
     }
+    if (error.empty() && s.undo && s.check)
+        error = L"开关 /UNDO 与 /CHECK 不能同时使用";
+    if (error.empty() && s.force && !s.undo)
+        error = L"开关 /FORCE 只能与 /UNDO 一起使用";
     return parsed;
 }
 
@@ -141,6 +149,7 @@ std::wstring UsageText(const std::wstring& error)
     // The usage, every switch and exit code; the error, when there is one, first.
     return Concat({error, error.empty() ? L"" : L"\n\n",
                    L"用法：Project1.exe [/S] [/CHECK] [/LOG=日志文件] [/DIR=安装文件夹] [/WAIT=秒数]\n"
+                   L"　　　Project1.exe /UNDO [/FORCE] [/S] [/LOG=日志文件] [/DIR=安装文件夹]\n"
                    L"\n"
                    L"/S\t静默升级：不显示窗口和任何提示，直接安装全部表格后退出。"
                    L"/SILENT、/VERYSILENT、/QUIET、/Q、/QN 同 /S；无人能看到窗口时（服务、会话 0）也按 /S 运行。\n"
@@ -149,7 +158,8 @@ std::wstring UsageText(const std::wstring& error)
                    L"没有 /LOG 的静默升级写入 %WINDIR%\\Logs\\FormUpgrade.log（无权写入时为 %TEMP%\\FormUpgrade.log），"
                    L"超过 1 MiB 时改名为 FormUpgrade.old.log。\n"
                    L"/DIR=文件夹\t使用该安装文件夹，不读取注册表；表格安装到其中的 System 文件夹。\n"                   L"/WAIT=秒数\t静默升级时，表格正被其他程序使用则最多等待这么久（1 到 3600 秒），每隔几秒重试一次。\n"
-                   L"/? 或 /H\t显示本说明。\n"
+                   L"/UNDO\t撤销上一次改动了表格的升级：恢复被替换的表格，删除新增的表格，恢复安装记录。\n"
+                   L"/FORCE\t与 /UNDO 一起使用：升级后又被改动过的表格也恢复。\n"                   L"/? 或 /H\t显示本说明。\n"
                    L"开关不区分大小写，也可以用 - 开头；含空格的路径请加引号；相对路径从启动时的当前文件夹算起。\n"
                    L"\n"
                    L"退出代码：\n"

@@ -8,6 +8,8 @@ struct Switches {
     bool silent = false;                            // /S: no window, no box
     bool check = false;                             // /CHECK: compare only, write nothing, show nothing
     bool help = false;                              // /? or /H
+    bool undo = false;                              // /UNDO: undo the last run that changed anything
+    bool force = false;                             // /FORCE: undo also forms changed since that run
     std::optional<std::wstring> logFile;            // /LOG=<file>
     std::optional<std::wstring> installationFolder; // /DIR=<folder>
     unsigned long waitSeconds = 0;                  // /WAIT=<seconds>: unattended, for held forms

@@ -2,7 +2,9 @@
 
 #include "ui/RecordedRun.h"
 #include "upgrade/ExitCodes.h"
+#include "system/Exceptions.h"
 #include "upgrade/FormCheck.h"
+#include "upgrade/Undo.h"
 #include "window/SessionWatch.h"
 
 #include <windows.h>
@@ -38,19 +40,43 @@ private:
 using RunWithProgress =
     std::function<UpgradeReport(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress)>;
 
+// Runs it and logs it; the report, and the exit code it stands for.
+RecordedOutcome RecordedWithoutWindow(const FormList& forms, const Switches& switches,
+                                      const RunWithProgress& runWithProgress)
+{
+    NoWindow noWindow;
+    const auto run = [&](const FormList& listed, const UpgradeRequest& request) {
+        return runWithProgress(listed, request, noWindow);
+    };
+    const auto nothingToShow = [](const std::wstring&, unsigned long) {};
+    return RecordedRun(forms, switches, run, noWindow.Pauser(), nothingToShow);
+}
+
 int RunWithoutWindow(const Switches& switches, const std::wstring& exeDir, const RunWithProgress& runWithProgress)
 {
     try {
-        NoWindow noWindow;
-        const auto run = [&](const FormList& forms, const UpgradeRequest& request) {
-            return runWithProgress(forms, request, noWindow);
-        };
-        const auto nothingToShow = [](const std::wstring&, unsigned long) {};
-        return RecordedRun(ReadFormList(exeDir), switches, run, noWindow.Pauser(), nothingToShow)
-            .exitCode.value_or(kExitNoRunFinished);
+        return RecordedWithoutWindow(ReadFormList(exeDir), switches, runWithProgress).exitCode.value_or(kExitNoRunFinished);
     } catch (...) {
         return CurrentFailureExitCode();
     }
+}
+
+// The box that closes an undo a person asked for.
+void ShowUndoReport(const UpgradeReport& report)
+{
+    std::wstring text = UndoneText();
+    unsigned icon = MB_ICONINFORMATION;
+    switch (report.outcome) {
+    case UpgradeOutcome::NothingToUndo: text = NothingToUndoText(); break;
+    case UpgradeOutcome::NotInstalled: text = NotInstalledText(); break;
+    case UpgradeOutcome::SomeFailed:
+    case UpgradeOutcome::SomeInUse:
+        text = UndoFailureText(report.targetFolder, report.forms);
+        icon = MB_ICONWARNING;
+        break;
+    default: break;
+    }
+    MessageBoxW(nullptr, text.c_str(), kProgramMessageTitle, MB_OK | icon);
 }
 
 } // namespace
@@ -69,4 +95,30 @@ int RunCheck(const Switches& switches, const std::wstring& exeDir)
                             [](const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress) {
                                 return CheckForms(forms, request, progress);
                             });
+}
+
+int RunUndo(const Switches& switches)
+{
+    // An undo has no forms of its own to list: it works from the backup.
+    const FormList noForms;
+    const auto undo = [&](const FormList&, const UpgradeRequest& request, UpgradeProgress& progress) {
+        return UndoLastRun(request, switches.force, progress);
+    };
+    if (switches.silent)
+        try {
+            return RecordedWithoutWindow(noForms, switches, undo).exitCode.value_or(kExitNoRunFinished);
+        } catch (...) {
+            return CurrentFailureExitCode();
+        }
+    // A person asked for it: asked first, then told, and no main window.
+    if (MessageBoxW(nullptr, UndoQuestionText().c_str(), kProgramMessageTitle, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return kExitNoRunFinished;
+    try {
+        const RecordedOutcome outcome = RecordedWithoutWindow(noForms, switches, undo);
+        ShowUndoReport(outcome.report);
+        return outcome.exitCode.value_or(kExitNoRunFinished);
+    } catch (...) {
+        MessageBoxW(nullptr, CurrentFailureMessage().c_str(), kProgramMessageTitle, MB_OK | MB_ICONERROR);
+        return CurrentFailureExitCode();
+    }
 }

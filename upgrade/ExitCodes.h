@@ -21,7 +21,8 @@ inline ExitCode ExitCodeOf(UpgradeOutcome outcome)
 {
     switch (outcome) {
     case UpgradeOutcome::Installed:
-    case UpgradeOutcome::AllCurrent: return kExitInstalled;
+    case UpgradeOutcome::AllCurrent:
+    case UpgradeOutcome::NothingToUndo: return kExitInstalled;
     case UpgradeOutcome::SomeOutdated: return kExitNeedsUpgrade;
     case UpgradeOutcome::NotInstalled: return kExitNotInstalled;
     case UpgradeOutcome::SomeFailed:

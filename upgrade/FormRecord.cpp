@@ -55,3 +55,57 @@ bool IsRegisteredInstallation(const std::wstring& folder)
     }
     return registered && !registered->empty() && SameFolder(*registered, folder);
 }
+
+RecordValues ReadFormRecord()
+{
+    RecordValues values;
+    TRegistry registry(kInstallationView);
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!registry.OpenKeyReadOnly(kFormRecordKey))
+        return values;
+    values.exists = true;
+    const auto text = [&](const wchar_t* name) -> std::optional<std::wstring> {
+        try {
+            if (registry.ValueExists(name))
+                return registry.ReadString(name);
+        } catch (...) {
+        }
+        return std::nullopt;
+    };
+    values.formSet = text(kFormSetValue);
+    values.installed = text(kInstalledValue);
+    values.version = text(kVersionValue);
+    values.forms = registry.ReadInteger(kFormsValue);
+    return values;
+}
+
+unsigned long RestoreFormRecord(const RecordValues& values)
+{
+    unsigned long error = RemoveFormSet();
+    if (error != ERROR_SUCCESS)
+        return error;
+    TRegistry registry(kInstallationView);
+    registry.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!values.exists) {
+        // There was no record: there is none again.
+        error = registry.OpenKeyForWriting(kInstallationKey, false);
+        if (error == ERROR_SUCCESS)
+            error = registry.DeleteSubKey(kFormRecordKey + std::wstring_view(kInstallationKey).size() + 1);
+        return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
+    }
+    error = registry.OpenKeyForWriting(kFormRecordKey, true);
+    const auto put = [&](const wchar_t* name, const std::optional<std::wstring>& value) {
+        if (error == ERROR_SUCCESS)
+            error = value ? registry.WriteString(name, *value) : registry.DeleteValue(name);
+        if (error == ERROR_FILE_NOT_FOUND)
+            error = ERROR_SUCCESS;
+    };
+    if (error == ERROR_SUCCESS)
+        error = values.forms ? registry.WriteInteger(kFormsValue, *values.forms) : registry.DeleteValue(kFormsValue);
+    if (error == ERROR_FILE_NOT_FOUND)
+        error = ERROR_SUCCESS;
+    put(kInstalledValue, values.installed);
+    put(kVersionValue, values.version);
+    put(kFormSetValue, values.formSet);
+    return error;
+}

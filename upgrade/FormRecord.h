@@ -6,6 +6,7 @@
 //
 // Its one rule: while FormSet is present, every form of that set is in the
 // "System" folder with exactly the bytes whose SHA-256 the id lists.
+#include <optional>
 #include <string>
 
 // Below HKLM, inside the installation key, and its values.
@@ -21,6 +22,7 @@ struct RecordResult {
         None,           // the run installed nothing, was a check, or worked on another folder
         Written,        // every form is installed: the whole record written
         FormSetRemoved, // some form is not installed, or its id is unknown: no id may claim the set
+        Restored,       // undo: put back as it was before the last run
     } change = Change::None;
     std::wstring formSet;        // the id written
     unsigned long error = 0;     // the system's error when the change could not be made
@@ -43,3 +45,16 @@ RecordResult WriteFormRecord(unsigned long formCount, const std::wstring& formSe
 // installation's own folder does, whatever letter case or trailing backslash a
 // command line gives it.
 bool IsRegisteredInstallation(const std::wstring& folder);
+
+// The record's values as they stand, to put back as they were: none when the
+// key is not there, and each value only when it is.
+struct RecordValues {
+    bool exists = false;
+    std::optional<std::wstring> formSet, installed, version;
+    std::optional<unsigned long> forms;
+};
+RecordValues ReadFormRecord();
+
+// Puts the record back as it was: the values that were there (the id last),
+// and none of those that were not. Returns ERROR_SUCCESS or the system's error.
+unsigned long RestoreFormRecord(const RecordValues& values);

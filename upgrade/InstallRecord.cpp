@@ -16,6 +16,8 @@ RecordResult FormSetRemoved()
 
 RecordResult RecordRun(const UpgradeReport& report, const std::wstring& programVersion)
 {
+    if (report.undo)
+        return report.record; // an undo puts the record back itself
     if (report.checkOnly || !report.keepsRecord)
         return {};
     switch (report.outcome) {

@@ -35,9 +35,18 @@ std::wstring OutcomeText(const UpgradeReport& report)
 {
     const std::vector<FormResult>& forms = report.forms;
     switch (report.outcome) {
-    case UpgradeOutcome::Installed: return Concat({L"升级成功，", RunCounts(forms)});
-    case UpgradeOutcome::SomeFailed: return Concat({L"升级没有全部完成，", RunCounts(forms)});
+    case UpgradeOutcome::Installed:
+        if (report.undo)
+            return Concat({L"撤销完成，已恢复为升级前的版本，", UndoCountsText(forms)});
+        return Concat({L"升级成功，", RunCounts(forms)});
+    case UpgradeOutcome::NothingToUndo: return NothingToUndoText();
+    case UpgradeOutcome::SomeFailed:
+        if (report.undo)
+            return Concat({L"撤销没有全部完成，备份保留，可再次撤销，", UndoCountsText(forms)});
+        return Concat({L"升级没有全部完成，", RunCounts(forms)});
     case UpgradeOutcome::SomeInUse:
+        if (report.undo)
+            return Concat({L"撤销没有全部完成，未能恢复的表格都正被其他程序使用，请稍后重试，", UndoCountsText(forms)});
         return Concat({L"升级没有全部完成，未能安装的表格都正被其他程序使用，请稍后重试，", RunCounts(forms)});
     case UpgradeOutcome::AllCurrent: return Concat({L"检查完成，全部表格已是最新，", CheckCounts(forms)});
     case UpgradeOutcome::SomeOutdated: return Concat({L"检查完成，需要升级，", CheckCounts(forms)});
@@ -53,17 +62,20 @@ std::wstring OutcomeText(const UpgradeReport& report)
 }
 
 // The form's line, without its line end; a held form's with who holds it.
-std::wstring FormLine(const FormResult& form, const std::wstring& holders)
+std::wstring FormLine(const FormResult& form, const std::wstring& holders, bool undo)
 {
     switch (form.status) {
     case FormStatus::Installed: return Concat({L"已安装：", form.name});
     case FormStatus::Current: return Concat({L"已是最新：", form.name});
     case FormStatus::Outdated: return Concat({L"需要升级：", form.name});
     case FormStatus::Unchecked: return Concat({L"无法检查：", form.name, L"：", SystemErrorText(form.error)});
+    case FormStatus::Restored: return Concat({L"已恢复：", form.name});
+    case FormStatus::Removed: return Concat({L"已删除（上次升级新增）：", form.name});
+    case FormStatus::Changed: return Concat({L"未能恢复：", form.name, L"：", UndoFailureReason(form)});
     case FormStatus::Failed: break;
     }
     const std::wstring heldBy = holders.empty() ? L"" : Concat({L"（", holders, L"）"});
-    return Concat({L"未能安装：", form.name, L"：", form.inUse ? Concat({L"正被其他程序使用", heldBy, L"："}) : L"",
+    return Concat({undo ? L"未能恢复：" : L"未能安装：", form.name, L"：", form.inUse ? Concat({L"正被其他程序使用", heldBy, L"："}) : L"",
                    SystemErrorText(form.error)});
 }
 
@@ -92,6 +104,8 @@ std::wstring RecordLine(const RecordResult& record)
                            L"（UAC 虚拟化已开启：没有写入 HKLM 的权限时，Windows 把它写入本用户的 VirtualStore，"
                            L"部署工具读不到）\r\n"});
         return Concat({L"已写入安装记录 ", key, L"：", kFormSetValue, L" = ", record.formSet, L"\r\n"});
+    case RecordResult::Change::Restored:
+        return Concat({L"已将安装记录 ", key, L" 恢复为上次升级前的样子\r\n"});
     case RecordResult::Change::FormSetRemoved:
         return Concat({L"有表格未能安装，已从安装记录 ", key, L" 中删除 ", kFormSetValue, L"\r\n"});
     case RecordResult::Change::None: break;
@@ -114,13 +128,14 @@ unsigned long OpenLog(const std::wstring& logFile, const PauseFor& pause)
 std::wstring LogText(const LogEntry& entry)
 {
     const UpgradeReport* report = entry.report ? &*entry.report : nullptr;
-    const bool check = report && report->checkOnly;
+    const bool check = report && report->checkOnly, undo = report && report->undo;
     std::wstring text =
-        Concat({L"==== ", LocalTimeWithOffset(), L"  新表格升级 ", entry.programVersion, check ? L"  检查" : L"",
+        Concat({L"==== ", LocalTimeWithOffset(), L"  新表格升级 ", entry.programVersion, check ? L"  检查" : undo ? L"  撤销" : L"",
                 L" ====\r\n计算机：", entry.computer, L"  账户：", entry.account, L"\r\n"});
     if (entry.nobodyCouldSee)
         text += L"无人能看到窗口（服务、会话 0 或无人登录时运行的任务），按 /S 无人值守运行\r\n";
-    text += Concat({L"表格来源文件夹：", entry.sourceFolder, L"\r\n"});
+    if (!entry.sourceFolder.empty())
+        text += Concat({L"表格来源文件夹：", entry.sourceFolder, L"\r\n"});
     if (entry.sourceError != 0)
         text += Concat({L"无法读取表格来源文件夹：", SystemErrorText(entry.sourceError), L"\r\n"});
     if (report && report->installationFolder)
@@ -136,7 +151,7 @@ std::wstring LogText(const LogEntry& entry)
             {L"已删除上次中断的升级留下的临时文件 ", DecimalText(report->leftoversRemoved), L" 个\r\n"});
     if (report)
         for (const FormResult& form : report->forms)
-            text += Concat({FormLine(form, report->holders), L"\r\n"});
+            text += Concat({FormLine(form, report->holders, report->undo), L"\r\n"});
     text += RecordLine(entry.record);
     const std::wstring outcome = report ? OutcomeText(*report) : Concat({L"升级失败：", entry.failure});
     const std::wstring exitCode =

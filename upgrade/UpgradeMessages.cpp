@@ -40,7 +40,8 @@ std::size_t CountOf(const std::vector<FormResult>& results, FormStatus status)
 
 std::size_t InstalledCount(const std::vector<FormResult>& results)
 {
-    return CountOf(results, FormStatus::Installed) + CountOf(results, FormStatus::Current);
+    return CountOf(results, FormStatus::Installed) + CountOf(results, FormStatus::Current) +
+           CountOf(results, FormStatus::Restored) + CountOf(results, FormStatus::Removed);
 }
 
 std::wstring CountsText(const std::vector<FormResult>& results)
@@ -50,19 +51,73 @@ std::wstring CountsText(const std::vector<FormResult>& results)
                    DecimalText(static_cast<long>(results.size() - installed)), L" 个未能安装"});
 }
 
+namespace {
+
+// Each form that failed with its reason, a long list cut with a count of the rest.
+std::wstring FailureLines(const std::vector<FormResult>& results, std::wstring (*reason)(const FormResult&),
+                          const wchar_t* restNotDone)
+{
+    std::vector<const FormResult*> failures;
+    for (const FormResult& result : results)
+        if (result.status == FormStatus::Failed || result.status == FormStatus::Changed)
+            failures.push_back(&result);
+    std::wstring text;
+    for (std::size_t i = 0; i < failures.size() && i < kMostFailuresListed; ++i)
+        text += Concat({L"\n", failures[i]->name, L"：", reason(*failures[i])});
+    if (failures.size() > kMostFailuresListed)
+        text += Concat({L"\n……另有 ", DecimalText(static_cast<long>(failures.size() - kMostFailuresListed)), L" 个表格",
+                        restNotDone, L"。"});
+    return text;
+}
+
+std::wstring SystemReason(const FormResult& result)
+{
+    return SystemErrorText(result.error);
+}
+
+} // namespace
+
 std::wstring FailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results)
 {
-    std::vector<FormResult> failures;
-    for (const FormResult& result : results)
-        if (result.status == FormStatus::Failed)
-            failures.push_back(result);
-    std::wstring text = Concat({L"升级没有全部完成：", CountsText(results), L"到\"", targetFolder, L"\"：\n"});
-    for (std::size_t i = 0; i < failures.size() && i < kMostFailuresListed; ++i)
-        text += Concat({L"\n", failures[i].name, L"：", SystemErrorText(failures[i].error)});
-    if (failures.size() > kMostFailuresListed)
-        text += Concat({L"\n……另有 ", DecimalText(static_cast<long>(failures.size() - kMostFailuresListed)), L" 个表格未能安装。"});
-    text += L"\n\n未能安装的表格保持原样。请排除问题后再次升级。";
-    return text;
+    return Concat({L"升级没有全部完成：", CountsText(results), L"到\"", targetFolder, L"\"：\n",
+                   FailureLines(results, SystemReason, L"未能安装"), L"\n\n未能安装的表格保持原样。请排除问题后再次升级。"});
+}
+
+std::wstring UndoCountsText(const std::vector<FormResult>& results)
+{
+    const std::size_t restored = InstalledCount(results);
+    return Concat({L"共 ", DecimalText(static_cast<long>(results.size())), L" 个表格，已恢复 ",
+                   DecimalText(static_cast<long>(restored)), L" 个，", DecimalText(static_cast<long>(results.size() - restored)),
+                   L" 个未能恢复"});
+}
+
+std::wstring UndoQuestionText()
+{
+    return L"要将表格恢复为升级前的版本吗？";
+}
+
+std::wstring UndoneText()
+{
+    return L"已将表格恢复为升级前的版本";
+}
+
+std::wstring NothingToUndoText()
+{
+    return L"没有可撤销的升级";
+}
+
+std::wstring UndoFailureReason(const FormResult& result)
+{
+    if (result.status == FormStatus::Changed)
+        return L"升级后已被改动，没有恢复（可用 /FORCE 强制恢复）";
+    return Concat({result.inUse ? L"正被其他程序使用：" : L"", SystemErrorText(result.error)});
+}
+
+std::wstring UndoFailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results)
+{
+    return Concat({L"撤销没有全部完成：", UndoCountsText(results), L"（\"", targetFolder, L"\"）：\n",
+                   FailureLines(results, UndoFailureReason, L"未能恢复"),
+                   L"\n\n未能恢复的表格仍保存在备份中。请排除问题后再次撤销。"});
 }
 
 std::wstring HoldersText(const std::vector<ProgramInProcess>& holders)

@@ -11,6 +11,9 @@ enum class FormStatus {
     Failed,    // it could not be installed; see error
     Outdated,  // a check found the target missing or different
     Unchecked, // a check could not read it; see error
+    Restored,  // undo: put back as it was before the last run
+    Removed,   // undo: the last run added it, and it is gone again
+    Changed,   // undo: changed since the last run, so left alone (a failure)
 };
 
 // One form's result in a run or a check.
@@ -33,6 +36,8 @@ std::size_t CountOf(const std::vector<FormResult>& results, FormStatus status);
 std::size_t InstalledCount(const std::vector<FormResult>& results);
 // "共 N 个表格，已安装 K 个，M 个未能安装": the run's counts, for the report and the log.
 std::wstring CountsText(const std::vector<FormResult>& results);
+// "共 N 个表格，已恢复 K 个，M 个未能恢复": an undo's counts.
+std::wstring UndoCountsText(const std::vector<FormResult>& results);
 
 std::wstring NotInstalledText();
 std::wstring ConfirmationText(const std::wstring& installationFolder);
@@ -47,3 +52,12 @@ std::wstring FailureText(const std::wstring& targetFolder, const std::vector<For
 std::wstring HoldersText(const std::vector<ProgramInProcess>& holders);
 // The box that asks the person to close the holders of these forms and retry.
 std::wstring HeldFormsText(const std::vector<std::wstring>& heldForms, const std::wstring& holders);
+
+// Undo: the question first, then what it did.
+std::wstring UndoQuestionText();
+std::wstring UndoneText();
+std::wstring NothingToUndoText();
+// What could not be put back, and why; the backup keeps it for a later undo.
+std::wstring UndoFailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results);
+// The reason a form is not put back: changed since the run, or the system's reason.
+std::wstring UndoFailureReason(const FormResult& result);

@@ -1,6 +1,7 @@
 #include "upgrade/UpgradeRun.h"
 
 #include "system/Path.h"
+#include "upgrade/Backup.h"
 #include "upgrade/FormRecord.h"
 #include "upgrade/InstallationLookup.h"
 
@@ -34,17 +35,21 @@ FormSetId FormSetIdOfInstalled(const std::vector<FormResult>& installed, const S
 class FormInstaller {
 public:
     FormInstaller(const FormList& forms, UpgradeReport& report, UpgradeProgress& progress)
-        : forms_(forms), report_(report), progress_(progress)
+        : forms_(forms), report_(report), progress_(progress),
+          backup_(*report.installationFolder, report.keepsRecord)
     {
         options_.compareFirst = true;
-        if (report.keepsRecord) {
-            options_.digest = &sha256_.emplace();
-            options_.beforeReplace = [this]() -> unsigned long {
-                const unsigned long error = formSetRemoved_ ? ERROR_SUCCESS : RemoveFormSet();
+        options_.digest = &sha256_;
+        // Before a form is replaced or added: the backup keeps what it replaces,
+        // then FormSet goes, once, before the first change.
+        options_.beforeReplace = [this](const std::string& installedSha256) -> unsigned long {
+            unsigned long error = backup_.Keep(name_, target_, installedSha256);
+            if (error == ERROR_SUCCESS && report_.keepsRecord && !formSetRemoved_) {
+                error = RemoveFormSet();
                 formSetRemoved_ = error == ERROR_SUCCESS;
-                return error;
-            };
-        }
+            }
+            return error;
+        };
     }
 
     // A target that already holds the form's bytes is left as it is: no
@@ -55,18 +60,19 @@ public:
     {
         progress_.FormStarting(index);
         const auto at = static_cast<std::size_t>(index);
-        const std::wstring& name = forms_.names[at];
-        const std::wstring source = forms_.PathOf(at), target = TargetPathOf(report_.targetFolder, name);
+        name_ = forms_.names[at];
+        const std::wstring& name = name_;
+        const std::wstring source = forms_.PathOf(at);
+        target_ = TargetPathOf(report_.targetFolder, name);
+        const std::wstring& target = target_;
         const SafeCopyResult copied = CopyFileSafely(source, target, progress_, budget, options_);
         FormResult result{name, copied.leftAsItWas ? FormStatus::Current : FormStatus::Installed};
         if (copied.error != ERROR_SUCCESS) {
-            const std::wstring* failedFile = copied.failure == CopyFailure::Source   ? &source
-                                             : copied.failure == CopyFailure::Target ? &target
-                                                                                     : nullptr;
-            result = {name, FormStatus::Failed, copied.error,
-                      failedFile && IsHeldByAnotherProgram(copied.error, *failedFile)};
+            // A refusal before the replace is the target's too: its backup could not read it.
+            const std::wstring& failedFile = copied.failure == CopyFailure::Source ? source : target;
+            result = {name, FormStatus::Failed, copied.error, IsHeldByAnotherProgram(copied.error, failedFile)};
             if (result.inUse)
-                result.heldFile = *failedFile;
+                result.heldFile = failedFile;
         } else {
             result.sha256 = copied.sha256;
             result.hashError = copied.digestError;
@@ -78,19 +84,23 @@ public:
         progress_.FormDone(index, result.error);
     }
 
-    // The id of a complete run, when it keeps the record.
-    void MakeFormSetId()
+    // The end of the run: the id of a complete run that keeps the record, and
+    // the backup of a run that changed anything in the place of the last one.
+    void Finish()
     {
-        if (sha256_ && InstalledCount(report_.forms) == report_.forms.size() && !report_.forms.empty())
-            report_.formSet = FormSetIdOfInstalled(report_.forms, *sha256_);
+        if (report_.keepsRecord && InstalledCount(report_.forms) == report_.forms.size() && !report_.forms.empty())
+            report_.formSet = FormSetIdOfInstalled(report_.forms, sha256_);
+        backup_.Finish();
     }
 
 private:
     const FormList& forms_;
     UpgradeReport& report_;
     UpgradeProgress& progress_;
-    std::optional<Sha256> sha256_;
+    Sha256 sha256_;
+    RunBackup backup_;
     SafeCopyOptions options_;
+    std::wstring name_, target_; // the form being installed
     bool formSetRemoved_ = false;
 };
 
@@ -217,7 +227,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
     for (int i = 0; i < formCount; ++i)
         installer.Install(i, budget);
     TryHeldFormsAgain(installer, request, report, progress, showMessage);
-    installer.MakeFormSetId();
+    installer.Finish();
     report.outcome = RunOutcomeOf(report.forms);
     return report;
 }

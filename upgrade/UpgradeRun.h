@@ -2,6 +2,7 @@
 // The upgrade run: every listed form copied into the host's "System" folder.
 #include "system/SafeCopy.h"
 #include "upgrade/FormList.h"
+#include "upgrade/FormRecord.h"
 #include "upgrade/FormSet.h"
 #include "upgrade/UpgradeMessages.h"
 
@@ -40,6 +41,7 @@ enum class UpgradeOutcome {
     SomeInUse,     // some forms could not be installed, each only because another program had it open
     NoForms,       // there was no form to install
     FolderUnreadable, // unattended: the installation's folder or its System folder could not be looked at
+    NothingToUndo, // undo: no run left a backup
     AllCurrent,    // a check: every form is current
     SomeOutdated,  // a check: some form is missing or different
     SomeUnchecked, // a check: some form could not be read
@@ -55,6 +57,7 @@ struct UpgradeRequest {
 // How a run or a check ended, for the log and the exit code.
 struct UpgradeReport {
     bool checkOnly = false; // a check, which writes nothing
+    bool undo = false;      // an undo of the last run
     UpgradeOutcome outcome = UpgradeOutcome::NotInstalled;
     std::optional<std::wstring> installationFolder; // as looked up or given
     // Unattended: the installation's folder or its System folder, gone
@@ -67,6 +70,7 @@ struct UpgradeReport {
     bool keepsRecord = false;
     FormSetId formSet; // a complete run's id, when it keeps the record
     std::wstring holders; // who holds the forms still held at the end, named
+    RecordResult record;  // undo: what it did to the record of the installed forms
     std::wstring targetFolder;                      // the installation folder and "\System
     std::vector<FormResult> forms;
     int leftoversRemoved = 0; // temporary files of an earlier, cut-off run

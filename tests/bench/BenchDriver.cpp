@@ -142,7 +142,7 @@ void BenchUpgrade(const char* label, int count, std::size_t size, int runs)
         return report;
     };
     // The same run on a folder that is not the registered installation's: no
-    // record, so nothing hashed; what the record costs is the difference.
+    // record of the installed forms (its backup still hashes each form).
     TempFolder other;
     const std::wstring otherSystem = other / L"System";
     MakeFolder(otherSystem);

@@ -196,15 +196,21 @@ TEST_F(Deployment, OnlyFormsHeldByAnotherProgramGiveTheRetryCodeAndTakeTheIdAway
     EXPECT_FALSE(ReadRecord(L"FormSet")) << "no rule may report the mix as this set";
     EXPECT_TRUE(ReadRecord(L"Forms")) << "the rest of the record stays";
     const std::string text = Log();
-    EXPECT_TRUE(Contains(text, L"未能安装：a.tqf：正被其他程序使用：")) << text;
+    EXPECT_TRUE(Contains(text, L"未能安装：a.tqf：正被其他程序使用（另一个程序）：")) << text;
     EXPECT_TRUE(Contains(text, L"（退出代码 1618）")) << text;
     EXPECT_TRUE(Contains(text, L"中删除 FormSet")) << text;
 
     // The same in the window: its exit code is the last run's.
     {
         RunningProgram app(bench.program);
-        const MessageBoxSeen report = UpgradeInTheWindow(app);
+        app.WaitForMainWindow();
+        app.ClickUpgrade();
+        app.Answer(app.WaitForBox(), IDYES);
+        app.Answer(app.WaitForBox(), IDCANCEL); // the box that offers to retry the held form
+        const MessageBoxSeen report = app.WaitForBox();
         EXPECT_EQ(report.icon, BoxIcon::Warning) << Name(report.icon);
+        app.Answer(report, IDOK);
+        app.WaitUntilIdle();
         PostMessageW(app.Main(), WM_CLOSE, 0, 0);
         bool showedAWindow = false;
         EXPECT_EQ(app.WaitForExit(showedAWindow), kRetryLater);

@@ -91,7 +91,7 @@ TEST_F(Unattended, ATargetHeldOpenIsReportedAndTheOthersInstalled)
     EXPECT_EQ(FolderListing(bench.systemDir), L"a.tqf 钢筋安装工程检验批.tqf");
     const std::string text = Log();
     EXPECT_TRUE(Contains(text, L"未能安装：a.tqf：")) << text;
-    EXPECT_TRUE(Contains(text, L"未能安装：a.tqf：正被其他程序使用：")) << text;
+    EXPECT_TRUE(Contains(text, L"未能安装：a.tqf：正被其他程序使用（另一个程序）：")) << text;
     EXPECT_TRUE(Contains(text, L"已安装 1 个，1 个未能安装，其中 0 个已是最新（退出代码 1618）")) << text;
 }
 

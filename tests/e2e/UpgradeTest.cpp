@@ -40,6 +40,14 @@ protected:
     }
 };
 
+// The box about forms another program holds, answered "取消": the report comes next.
+MessageBoxSeen CancelHeldForms(const RunningProgram& app, const MessageBoxSeen& held)
+{
+    EXPECT_EQ(held.buttons, (std::vector<int>{IDRETRY, IDCANCEL})) << Utf8(held.text);
+    app.Answer(held, IDCANCEL);
+    return app.WaitForBox();
+}
+
 } // namespace
 
 TEST_F(Upgrade, NotInstalledSaysSoAndNothingElse)
@@ -215,7 +223,7 @@ TEST_F(Upgrade, ATargetInUseKeepsItsOldContent)
     ASSERT_TRUE(inUse);
     RunningProgram app(bench.program);
     app.WaitForMainWindow();
-    const MessageBoxSeen report = RunAnsweringYes(app);
+    const MessageBoxSeen report = CancelHeldForms(app, RunAnsweringYes(app));
     EXPECT_EQ(report.icon, BoxIcon::Warning) << Name(report.icon);
     EXPECT_NE(report.text.find(L"已安装 1 个，1 个未能安装"), std::wstring::npos);
     EXPECT_NE(report.text.find(L"\na.tqf："), std::wstring::npos);
@@ -316,7 +324,7 @@ TEST_F(LongRun, ALogOffIsRefusedWhileTheFormsAreCopiedAndLetThroughOnceTheRunIsL
     DWORD_PTR answer = 1;
     ASSERT_NE(SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer), 0);
     EXPECT_EQ(answer, FALSE) << "the log-off waits for the run";
-    const MessageBoxSeen report = app.WaitForBox();
+    const MessageBoxSeen report = CancelHeldForms(app, app.WaitForBox());
     EXPECT_NE(report.text.find(L"已安装 1 个，2 个未能安装"), std::wstring::npos);
     // The closing box waits for a person; the run's entry is already written and
     // Windows may end the session meanwhile.
@@ -336,7 +344,7 @@ TEST_F(LongRun, AQuitDuringTheRunIsHonouredAfterItsLastBox)
     RunningProgram app(bench.program);
     StartTheRun(app);
     ASSERT_TRUE(PostThreadMessageW(app.ThreadId(), WM_QUIT, 0, 0));
-    const MessageBoxSeen report = app.WaitForBox();
+    const MessageBoxSeen report = CancelHeldForms(app, app.WaitForBox());
     EXPECT_NE(report.text.find(L"已安装 1 个，2 个未能安装"), std::wstring::npos);
     Sleep(500);
     EXPECT_TRUE(IsWindow(report.window) && IsWindowVisible(report.window)) << "the quit did not take the box";
@@ -391,11 +399,15 @@ TEST_F(LongRun, TheWindowKeepsAnsweringDuringALongRunAndTakesNoInput)
     EXPECT_NE(SendMessageTimeoutW(app.Main(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer), 0) << "the window answers";
     EXPECT_FALSE(app.HasBox()) << "the run is still going";
 
-    const MessageBoxSeen report = app.WaitForBox();
+    // The first box after the copying asks about the held forms; the Enter made
+    // meanwhile does not answer it.
+    const MessageBoxSeen held = app.WaitForBox();
+    Sleep(500);
+    EXPECT_TRUE(IsWindow(held.window) && IsWindowVisible(held.window)) << "the Enter did not answer the box";
+    EXPECT_FALSE(IsWindowEnabled(app.Button())) << "no input until the run's last box is answered";
+    const MessageBoxSeen report = CancelHeldForms(app, held);
     EXPECT_EQ(report.icon, BoxIcon::Warning) << Name(report.icon);
     EXPECT_NE(report.text.find(L"已安装 1 个，2 个未能安装"), std::wstring::npos);
-    Sleep(500);
-    EXPECT_TRUE(IsWindow(report.window) && IsWindowVisible(report.window)) << "the Enter did not answer the box";
     EXPECT_FALSE(IsWindowEnabled(app.Button())) << "no input until the box is answered";
     app.Answer(report, IDOK);
     app.WaitUntilIdle();

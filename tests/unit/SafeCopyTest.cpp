@@ -85,8 +85,9 @@ TEST(SafeCopy, TheDigestIsOfTheBytesComparedOrWrittenAndTheHookComesBeforeTheRep
     SafeCopyOptions options;
     options.compareFirst = true;
     options.digest = &sha256;
-    options.beforeReplace = [&] {
+    options.beforeReplace = [&](const std::string& sha256) {
         ++hookCalls;
+        EXPECT_EQ(sha256, newDigest) << "the digest of the copy about to take the target's place";
         // The copy is written and flushed; the target is still the old one.
         EXPECT_NE(ReadTextFile(folder / L"target.tqf"), "new form");
         return hookAnswer;

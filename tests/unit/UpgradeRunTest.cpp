@@ -2,6 +2,7 @@
 // answered from a script.
 #include "system/Exceptions.h"
 #include "system/Handles.h"
+#include "system/Utf8.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
 #include "upgrade/FormList.h"
@@ -240,9 +241,12 @@ TEST_F(UpgradeRun, ATargetInUseKeepsItsOldContentAndTheOthersAreCopied)
         ASSERT_TRUE(inUse);
         ScriptedBoxes boxes({IDYES});
         const UpgradeReport held = Run(boxes);
-        ASSERT_EQ(boxes.shown.size(), 2u);
-        EXPECT_NE(boxes.shown[1].text.find(L"已安装 2 个，1 个未能安装"), std::wstring::npos) << boxes.shown[1].text;
-        EXPECT_NE(boxes.shown[1].text.find(L"\nb.tqf："), std::wstring::npos) << boxes.shown[1].text;
+        // The box that offers to retry the held form, not answered "重试", then the report.
+        ASSERT_EQ(boxes.shown.size(), 3u);
+        EXPECT_EQ(boxes.shown[1].flags, static_cast<unsigned>(MB_RETRYCANCEL | MB_ICONWARNING));
+        EXPECT_NE(boxes.shown[1].text.find(L"\nb.tqf\n"), std::wstring::npos) << Utf8(boxes.shown[1].text);
+        EXPECT_NE(boxes.shown[2].text.find(L"已安装 2 个，1 个未能安装"), std::wstring::npos) << boxes.shown[2].text;
+        EXPECT_NE(boxes.shown[2].text.find(L"\nb.tqf："), std::wstring::npos) << boxes.shown[2].text;
         // Only a form another program holds failed: try again later.
         EXPECT_EQ(held.outcome, UpgradeOutcome::SomeInUse);
         ASSERT_EQ(held.forms.size(), 3u);

@@ -1,0 +1,184 @@
+// Undoing the last upgrade: every replaced form put back byte for byte, every
+// added form removed, the record of the installed forms as it was, and the
+// uninstall command the deployment tools run.
+#include "system/Handles.h"
+#include "tests/e2e/UnattendedBench.h"
+
+#include <optional>
+
+namespace {
+
+constexpr wchar_t kRecordKey[] = L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0\\FormUpgrade";
+
+std::optional<std::wstring> RecordText(const wchar_t* name)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
+        return std::nullopt;
+    const UniqueKey key(opened);
+    wchar_t data[512]{};
+    DWORD size = sizeof data - sizeof(wchar_t), type = 0;
+    if (RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return type == REG_SZ ? std::wstring(data) : L"<not text>";
+}
+
+bool RecordKeyExists()
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+// Every file of a folder with its bytes: what "byte for byte as before" compares.
+std::string Contents(const std::wstring& folder)
+{
+    std::string contents = Utf8(FolderListing(folder)) + "\n";
+    std::wstring names = FolderListing(folder);
+    for (std::size_t start = 0; start < names.size();) {
+        const std::size_t end = std::min(names.find(L' ', start), names.size());
+        const std::wstring name = names.substr(start, end - start);
+        contents += Utf8(name) + ": " + ReadTextFile(folder + L"\\" + name) + "\n";
+        start = end + 1;
+    }
+    return contents;
+}
+
+class Undo : public UnattendedBench {
+protected:
+    std::wstring backup = bench.hostDir + L"\\表格升级备份";
+    // Older copies of the two forms, and a third form the package adds.
+    void SetUp() override
+    {
+        UnattendedBench::SetUp();
+        WriteTextFile(bench.Installed(L"a.tqf"), "old a");
+        WriteTextFile(bench.Installed(L"钢筋安装工程检验批.tqf"), "old 钢筋");
+        bench.AddForm(L"c.tqf", "new c");
+    }
+    std::wstring LogSwitch() const { return Quoted(L"/LOG=" + log); }
+};
+
+} // namespace
+
+TEST_F(Undo, PutsTheSystemFolderAndTheRecordBackAsTheyWere)
+{
+    const std::string before = Contents(bench.systemDir);
+    ASSERT_FALSE(RecordKeyExists());
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"c.tqf")), "new c");
+    EXPECT_TRUE(RecordText(L"FormSet"));
+    EXPECT_TRUE(Exists(backup)) << "beside System";
+    EXPECT_EQ(FolderListing(bench.systemDir), L"a.tqf c.tqf 钢筋安装工程检验批.tqf") << "never inside it";
+
+    EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kInstalled);
+    EXPECT_EQ(Contents(bench.systemDir), before);
+    EXPECT_FALSE(RecordKeyExists()) << "there was no record before the run";
+    EXPECT_FALSE(Exists(backup));
+    EXPECT_TRUE(Contains(Log(), L"撤销")) << Log();
+    EXPECT_TRUE(Contains(Log(), L"已恢复：a.tqf\r\n")) << Log();
+    EXPECT_TRUE(Contains(Log(), L"已删除（上次升级新增）：c.tqf\r\n")) << Log();
+
+    // Again: nothing is left to undo, which is no failure (an uninstall that already happened).
+    EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kInstalled);
+    EXPECT_TRUE(Contains(Log(), L"没有可撤销的升级（退出代码 0）")) << Log();
+    EXPECT_EQ(Contents(bench.systemDir), before);
+}
+
+TEST_F(Undo, ARunThatChangesNothingKeepsTheBackupAndTheEarlierRecordComesBack)
+{
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::string afterFirst = Contents(bench.systemDir);
+    const auto firstSet = RecordText(L"FormSet"), firstInstalled = RecordText(L"Installed");
+    ASSERT_TRUE(firstSet);
+
+    bench.AddForm(L"a.tqf", "newer a");
+    bench.AddForm(L"d.tqf", "new d");
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    EXPECT_NE(RecordText(L"FormSet"), firstSet);
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled) << "every form current";
+    EXPECT_TRUE(Exists(backup));
+
+    EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    EXPECT_EQ(Contents(bench.systemDir), afterFirst);
+    EXPECT_EQ(RecordText(L"FormSet"), firstSet);
+    EXPECT_EQ(RecordText(L"Installed"), firstInstalled);
+}
+
+TEST_F(Undo, AHeldFormGivesTheRetryCodeAndALaterUndoFinishes)
+{
+    const std::string before = Contents(bench.systemDir);
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    {
+        UniqueFile held(CreateFileW(bench.Installed(L"a.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kRetryLater);
+    }
+    EXPECT_TRUE(Contains(Log(), L"未能恢复：a.tqf：正被其他程序使用")) << Log();
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a") << "what could not be put back stays";
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "old 钢筋") << "what could, is";
+    EXPECT_FALSE(RecordText(L"FormSet")) << "no id claims the mix";
+    EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    EXPECT_EQ(Contents(bench.systemDir), before);
+    EXPECT_FALSE(RecordKeyExists());
+}
+
+TEST_F(Undo, AFormChangedAfterTheRunIsLeftAloneAndNamedUnlessForced)
+{
+    const std::string before = Contents(bench.systemDir);
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    WriteTextFile(bench.Installed(L"a.tqf"), "edited by hand");
+    EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kSomeFailed);
+    EXPECT_TRUE(Contains(Log(), L"未能恢复：a.tqf：升级后已被改动")) << Log();
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "edited by hand");
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "old 钢筋");
+    EXPECT_EQ(RunSilently(L"/UNDO /FORCE /S"), kInstalled);
+    EXPECT_EQ(Contents(bench.systemDir), before);
+}
+
+TEST_F(Undo, WithoutSilentItAsksFirstAndNoChangesNothing)
+{
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::string after = Contents(bench.systemDir);
+    {
+        RunningProgram app(bench.program, L"/UNDO");
+        const MessageBoxSeen question = app.WaitForBox();
+        EXPECT_EQ(question.text, L"要将表格恢复为升级前的版本吗？");
+        EXPECT_EQ(question.caption, L"Quendrav");
+        EXPECT_EQ(question.buttons, (std::vector<int>{IDYES, IDNO}));
+        app.Answer(question, IDNO);
+        bool showedAWindow = false;
+        EXPECT_EQ(app.WaitForExit(showedAWindow), kNoRunFinished);
+        EXPECT_FALSE(app.ShowsAnyWindow());
+    }
+    EXPECT_EQ(Contents(bench.systemDir), after);
+    RunningProgram app(bench.program, L"/UNDO");
+    app.Answer(app.WaitForBox(), IDYES);
+    const MessageBoxSeen done = app.WaitForBox();
+    EXPECT_EQ(done.text, L"已将表格恢复为升级前的版本");
+    app.Answer(done, IDOK);
+    bool showedAWindow = false;
+    EXPECT_EQ(app.WaitForExit(showedAWindow), kInstalled);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "old a");
+}
+
+TEST_F(Undo, ARunCutOffMidwayIsUndoneAsFarAsItWent)
+{
+    const std::string before = Contents(bench.systemDir);
+    const std::wstring last = bench.Installed(L"钢筋安装工程检验批.tqf");
+    {
+        // The last form's older copy is held, so the run is still at it when it is killed.
+        UniqueFile held(CreateFileW(last.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        RunningProgram app(bench.program, L"/S");
+        WaitUntil("the first two forms changed", [&] { return ReadTextFile(bench.Installed(L"c.tqf")) == "new c"; });
+        Sleep(200);
+        ASSERT_TRUE(TerminateProcess(app.Process(), 9));
+        WaitForSingleObject(app.Process(), 10000);
+    }
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    EXPECT_EQ(Contents(bench.systemDir), before);
+}
