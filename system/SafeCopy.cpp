@@ -83,6 +83,20 @@ DWORD WriteCopy(HANDLE source, HANDLE copy, CopyObserver& observer, Sha256::Hash
     return ERROR_SUCCESS;
 }
 
+// Opens the source for reading, tried again while another program holds it
+// for a moment, within the budget (a new file's share of it).
+DWORD OpenSource(const std::wstring& source, CopyObserver& observer, RetryBudget& budget, UniqueFile& input)
+{
+    budget.StartFile();
+    return WithRetries(
+        [&]() -> unsigned long {
+            input.reset(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+            return input ? ERROR_SUCCESS : GetLastError();
+        },
+        observer.Pauser(), budget);
+}
+
 SafeCopyResult Failed(unsigned long error, CopyFailure failure)
 {
     SafeCopyResult result;
@@ -103,15 +117,8 @@ void TakeDigest(std::optional<Sha256::Hash>& digest, SafeCopyResult& result)
 SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
                               RetryBudget& budget, const SafeCopyOptions& options)
 {
-    budget.StartFile();
     UniqueFile input;
-    DWORD error = WithRetries(
-        [&]() -> unsigned long {
-            input.reset(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-            return input ? ERROR_SUCCESS : GetLastError();
-        },
-        observer.Pauser(), budget);
+    DWORD error = OpenSource(source, observer, budget, input);
     if (error != ERROR_SUCCESS)
         return Failed(error, CopyFailure::Source);
 
@@ -164,6 +171,21 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
         return Failed(error, failure);
     }
     return result;
+}
+
+SafeCopyResult CopyToNewFile(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
+                             RetryBudget& budget)
+{
+    UniqueFile input;
+    DWORD error = OpenSource(source, observer, budget, input);
+    if (error != ERROR_SUCCESS)
+        return Failed(error, CopyFailure::Source);
+    UniqueFile copy(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!copy)
+        return Failed(GetLastError(), CopyFailure::Target);
+    CopyFailure failure = CopyFailure::None;
+    error = WriteCopy(input.get(), copy.get(), observer, nullptr, failure);
+    return error == ERROR_SUCCESS ? SafeCopyResult{} : Failed(error, failure);
 }
 
 unsigned long WriteFileSafely(const std::wstring& path, const std::string& bytes)

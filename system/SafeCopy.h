@@ -46,6 +46,12 @@ struct SafeCopyResult {
 SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
                               RetryBudget& budget, const SafeCopyOptions& options = {});
 
+// Copies source to a file of its own that nothing else relies on while it is
+// written (a backup being made), flushed to disk, without the temporary file
+// and the replace. Opening the source is tried again as CopyFileSafely does.
+SafeCopyResult CopyToNewFile(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
+                             RetryBudget& budget);
+
 // Writes the bytes as the whole file in the same safe way: a temporary file
 // beside it, flushed, then put in its place in one step. Returns ERROR_SUCCESS
 // or the system's error.

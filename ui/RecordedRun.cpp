@@ -12,12 +12,18 @@
 
 namespace {
 
-// The log asked for; without one, an unattended run (not a check) keeps its
-// entry on the computer, which never stops or changes the run.
+// Without a log asked for, an unattended run (not a check) keeps its entry on
+// the computer, which never stops or changes the run.
+bool KeepsLocalLog(const Switches& switches)
+{
+    return !switches.logFile && switches.silent && !switches.check;
+}
+
+// The log asked for, or the local one.
 void Log(const Switches& switches, const LogEntry& entry, const PauseFor& pause, const LogNotWritten& logNotWritten)
 {
     if (!switches.logFile) {
-        if (switches.silent && !switches.check)
+        if (KeepsLocalLog(switches))
             AppendToLocalLog(entry, pause);
         return;
     }
@@ -39,6 +45,8 @@ RecordedOutcome RecordedRun(const FormList& forms, const Switches& switches, con
     entry.sourceError = forms.readError;
     entry.folderGiven = switches.installationFolder.has_value();
     const UpgradeRequest request{switches.installationFolder, switches.silent || switches.check, switches.waitSeconds};
+    if (KeepsLocalLog(switches))
+        MoveLargeLocalLogsAside();
     try {
         entry.report = run(forms, request);
     } catch (...) {

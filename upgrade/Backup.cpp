@@ -108,39 +108,62 @@ RunBackup::RunBackup(const std::wstring& installationFolder, bool keepsRecord)
 {
 }
 
+unsigned long RunBackup::Start()
+{
+    PromoteBackupInProgress(installationFolder_);
+    const std::wstring folder = BackupInProgressOf(installationFolder_);
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return GetLastError();
+    BackupContents header;
+    header.recordKept = keepsRecord_;
+    if (keepsRecord_)
+        header.recordBefore = ReadFormRecord();
+    list_.reset(CreateFileW(BackupListOf(folder).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!list_)
+        return GetLastError();
+    const unsigned long error = AddToList(BackupListText(header));
+    if (error != ERROR_SUCCESS)
+        list_.reset();
+    return error;
+}
+
+unsigned long RunBackup::AddToList(const std::string& line)
+{
+    DWORD written = 0;
+    if (!WriteFile(list_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
+        written != line.size() || !FlushFileBuffers(list_.get()))
+        return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+    return ERROR_SUCCESS;
+}
+
 unsigned long RunBackup::Keep(const std::wstring& name, const std::wstring& target, const std::string& installedSha256)
 {
-    const std::wstring folder = BackupInProgressOf(installationFolder_);
-    if (!started_) {
-        PromoteBackupInProgress(installationFolder_);
-        if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            return GetLastError();
-        contents_.recordKept = keepsRecord_;
-        if (keepsRecord_)
-            contents_.recordBefore = ReadFormRecord();
-        started_ = true;
-    }
-    BackupEntry entry{!IsFolder(target) && GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES, name,
-                      installedSha256};
-    if (!entry.added) {
+    if (!list_)
+        if (const unsigned long error = Start(); error != ERROR_SUCCESS)
+            return error;
+    // The kept copy first, flushed; then its line, flushed: a list line always
+    // names a whole copy.
+    BackupContents entry;
+    entry.entries.push_back({GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES, name, installedSha256});
+    if (!entry.entries.back().added) {
         CopyObserver noPauses;
         RetryBudget budget;
         const SafeCopyResult kept =
-            CopyFileSafely(target, IncludeTrailingSeparator(folder) + name, noPauses, budget);
+            CopyToNewFile(target, IncludeTrailingSeparator(BackupInProgressOf(installationFolder_)) + name, noPauses, budget);
         if (kept.error != ERROR_SUCCESS)
             return kept.error;
     }
-    contents_.entries.push_back(entry);
-    const unsigned long error = WriteFileSafely(BackupListOf(folder), BackupListText(contents_));
-    if (error != ERROR_SUCCESS)
-        contents_.entries.pop_back();
-    return error;
+    const std::string text = BackupListText(entry);
+    return AddToList(text.substr(text.find('\n') + 1));
 }
 
 void RunBackup::Finish()
 {
-    if (started_)
+    if (list_) {
+        list_.reset();
         PromoteBackupInProgress(installationFolder_);
+    }
 }
 
 void PromoteBackupInProgress(const std::wstring& installationFolder)

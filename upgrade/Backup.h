@@ -4,6 +4,7 @@
 // forms it added; and the record of the installed forms as it was before the
 // run. It lies in the installation folder beside "System", never inside it,
 // so that the host never takes it for a form.
+#include "system/Handles.h"
 #include "upgrade/FormRecord.h"
 
 #include <string>
@@ -52,10 +53,14 @@ public:
     void Finish();
 
 private:
+    // Starts the backup: its folder, and its list with the record as it is.
+    unsigned long Start();
+    // Appends a line to the list and flushes it.
+    unsigned long AddToList(const std::string& line);
+
     std::wstring installationFolder_;
     bool keepsRecord_;
-    bool started_ = false;
-    BackupContents contents_;
+    UniqueFile list_; // open while the run goes on: each form adds one line
 };
 
 // A backup left by a cut-off run becomes the last run's backup.

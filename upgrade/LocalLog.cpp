@@ -57,6 +57,13 @@ std::wstring TemporaryLogFolder()
     return folder;
 }
 
+void MoveLargeLocalLogsAside()
+{
+    for (const std::wstring& folder : {SystemLogFolder(), TemporaryLogFolder()})
+        if (!folder.empty())
+            MoveAsideWhenLarge(folder);
+}
+
 std::wstring AppendToLocalLog(const LogEntry& entry, const PauseFor& pause)
 {
     // An account that may not write the Windows folder is refused at once: no waiting there.
@@ -69,7 +76,6 @@ std::wstring AppendToLocalLog(const LogEntry& entry, const PauseFor& pause)
             continue;
         // XP has no Logs folder of its own; an account that may write the Windows folder makes it.
         CreateDirectoryW(folder.c_str(), nullptr);
-        MoveAsideWhenLarge(folder);
         const std::wstring log = IncludeTrailingSeparator(folder) + kLocalLogName;
         if (AppendToLog(log, entry, pauseHere) == ERROR_SUCCESS)
             return log;

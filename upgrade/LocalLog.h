@@ -17,7 +17,10 @@ inline constexpr unsigned long long kLocalLogLimit = 1024 * 1024;
 std::wstring SystemLogFolder();
 std::wstring TemporaryLogFolder();
 
-// Appends the entry to the first of the two logs that can be written, after
-// moving a large one aside. Returns the log written, or empty text when neither
-// could be: the run goes on as if nothing happened.
+// As a run starts: a local log over the limit becomes the old one.
+void MoveLargeLocalLogsAside();
+
+// Appends the entry to the first of the two logs that can be written. Returns
+// the log written, or empty text when neither could be: the run goes on as if
+// nothing happened.
 std::wstring AppendToLocalLog(const LogEntry& entry, const PauseFor& pause);
