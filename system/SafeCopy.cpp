@@ -151,7 +151,7 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
     if (error == ERROR_SUCCESS)
         TakeDigest(digest, result);
     if (error == ERROR_SUCCESS && options.beforeReplace) {
-        error = options.beforeReplace(result.sha256);
+        error = options.beforeReplace(result.sha256, budget);
         failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Refused;
     }
     if (error == ERROR_SUCCESS) {

@@ -17,9 +17,10 @@ struct SafeCopyOptions {
     // ones it wrote.
     const Sha256* digest = nullptr;
     // Called once the copy is written and flushed, before the target is
-    // replaced, with the digest of the copy when one is made; an error it
-    // returns stops the copy with the target untouched.
-    std::function<unsigned long(const std::string& sha256)> beforeReplace;
+    // replaced, with the digest of the copy when one is made and the copy's
+    // budget for waiting; an error it returns stops the copy with the target
+    // untouched.
+    std::function<unsigned long(const std::string& sha256, RetryBudget& budget)> beforeReplace;
 };
 
 // Which file a copy failed on, so that "in use" is asked of that one only.

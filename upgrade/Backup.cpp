@@ -137,7 +137,8 @@ unsigned long RunBackup::AddToList(const std::string& line)
     return ERROR_SUCCESS;
 }
 
-unsigned long RunBackup::Keep(const std::wstring& name, const std::wstring& target, const std::string& installedSha256)
+unsigned long RunBackup::Keep(const std::wstring& name, const std::wstring& target, const std::string& installedSha256,
+                              CopyObserver& observer, RetryBudget& budget)
 {
     if (!list_)
         if (const unsigned long error = Start(); error != ERROR_SUCCESS)
@@ -147,10 +148,8 @@ unsigned long RunBackup::Keep(const std::wstring& name, const std::wstring& targ
     BackupContents entry;
     entry.entries.push_back({GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES, name, installedSha256});
     if (!entry.entries.back().added) {
-        CopyObserver noPauses;
-        RetryBudget budget;
-        const SafeCopyResult kept =
-            CopyToNewFile(target, IncludeTrailingSeparator(BackupInProgressOf(installationFolder_)) + name, noPauses, budget);
+        const SafeCopyResult kept = CopyToNewFile(
+            target, IncludeTrailingSeparator(BackupInProgressOf(installationFolder_)) + name, observer, budget);
         if (kept.error != ERROR_SUCCESS)
             return kept.error;
     }

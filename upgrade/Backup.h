@@ -4,6 +4,7 @@
 // forms it added; and the record of the installed forms as it was before the
 // run. It lies in the installation folder beside "System", never inside it,
 // so that the host never takes it for a form.
+#include "system/CopyObserver.h"
 #include "system/Handles.h"
 #include "upgrade/FormRecord.h"
 
@@ -44,10 +45,12 @@ public:
     RunBackup(const std::wstring& installationFolder, bool keepsRecord);
 
     // Keeps the form about to be replaced (or notes it as added when there is
-    // none) before its new bytes, of this digest, take its place. The first
-    // call starts the backup with the record as it is. ERROR_SUCCESS, or the
+    // none) before its new bytes, of this digest, take its place; a form held
+    // for a moment is waited for within the copy's budget. The first call
+    // starts the backup with the record as it is. ERROR_SUCCESS, or the
     // system's error: then the form must not be replaced.
-    unsigned long Keep(const std::wstring& name, const std::wstring& target, const std::string& installedSha256);
+    unsigned long Keep(const std::wstring& name, const std::wstring& target, const std::string& installedSha256,
+                       CopyObserver& observer, RetryBudget& budget);
 
     // After the run: a backup that holds anything takes the place of the last one.
     void Finish();

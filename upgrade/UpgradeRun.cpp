@@ -42,8 +42,8 @@ public:
         options_.digest = &sha256_;
         // Before a form is replaced or added: the backup keeps what it replaces,
         // then FormSet goes, once, before the first change.
-        options_.beforeReplace = [this](const std::string& installedSha256) -> unsigned long {
-            unsigned long error = backup_.Keep(name_, target_, installedSha256);
+        options_.beforeReplace = [this](const std::string& installedSha256, RetryBudget& budget) -> unsigned long {
+            unsigned long error = backup_.Keep(name_, target_, installedSha256, progress_, budget);
             if (error == ERROR_SUCCESS && report_.keepsRecord && !formSetRemoved_) {
                 error = RemoveFormSet();
                 formSetRemoved_ = error == ERROR_SUCCESS;

@@ -85,7 +85,7 @@ TEST(SafeCopy, TheDigestIsOfTheBytesComparedOrWrittenAndTheHookComesBeforeTheRep
     SafeCopyOptions options;
     options.compareFirst = true;
     options.digest = &sha256;
-    options.beforeReplace = [&](const std::string& sha256) {
+    options.beforeReplace = [&](const std::string& sha256, RetryBudget&) {
         ++hookCalls;
         EXPECT_EQ(sha256, newDigest) << "the digest of the copy about to take the target's place";
         // The copy is written and flushed; the target is still the old one.
