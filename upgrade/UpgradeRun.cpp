@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -28,10 +27,11 @@ FormSetId FormSetIdOfInstalled(const std::vector<FormResult>& installed, const S
     return FormSetIdOf(digests, sha256);
 }
 
-// Installs the run's forms, one at a time, into the report. On the registered
-// installation, each form's bytes are hashed as they are compared or written,
-// and FormSet goes before the first replace: a run cut off after it leaves no
-// id that the "System" folder contradicts.
+// Installs the run's forms, one at a time, into the report. Each form's bytes
+// are hashed as they are compared or written; before a form is replaced its
+// backup is kept, and on the registered installation FormSet goes before the
+// first replace: a run cut off after it leaves no id that the "System" folder
+// contradicts, and a backup that undoes what it did.
 class FormInstaller {
 public:
     FormInstaller(const FormList& forms, UpgradeReport& report, UpgradeProgress& progress)
