@@ -7,8 +7,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 namespace {
 
 // The hex SHA-256 of a file; empty when there is no file, and the error when
@@ -19,14 +17,6 @@ std::string DigestOf(const Sha256& sha256, const std::wstring& path, unsigned lo
     if (error == ERROR_FILE_NOT_FOUND)
         error = ERROR_SUCCESS;
     return digest;
-}
-
-FormResult Failed(const BackupEntry& entry, unsigned long error, const std::wstring& path)
-{
-    FormResult result{entry.name, FormStatus::Failed, error, IsHeldByAnotherProgram(error, path)};
-    if (result.inUse)
-        result.heldFile = path;
-    return result;
 }
 
 // Puts one form back. A form already as it was before the run counts as put back.
@@ -45,11 +35,11 @@ FormResult UndoForm(const BackupEntry& entry, const std::wstring& target, const 
         },
         progress.Pauser(), budget);
     if (error != ERROR_SUCCESS)
-        return Failed(entry, error, target);
+        return FailedOn(entry.name, error, target);
     const FormStatus done = entry.added ? FormStatus::Removed : FormStatus::Restored;
     const std::string before = entry.added ? std::string() : DigestOf(sha256, kept, error);
     if (error != ERROR_SUCCESS)
-        return Failed(entry, error, kept);
+        return FailedOn(entry.name, error, kept);
     if (current == before)
         return {entry.name, done};
     if (current != entry.installedSha256 && !force)
@@ -57,11 +47,11 @@ FormResult UndoForm(const BackupEntry& entry, const std::wstring& target, const 
     if (entry.added) {
         error = WithRetries([&]() -> unsigned long { return DeleteFileW(target.c_str()) ? ERROR_SUCCESS : GetLastError(); },
                             progress.Pauser(), budget);
-        return error == ERROR_SUCCESS ? FormResult{entry.name, done} : Failed(entry, error, target);
+        return error == ERROR_SUCCESS ? FormResult{entry.name, done} : FailedOn(entry.name, error, target);
     }
     const SafeCopyResult restored = CopyFileSafely(kept, target, progress, budget);
     if (restored.error != ERROR_SUCCESS)
-        return Failed(entry, restored.error, restored.failure == CopyFailure::Source ? kept : target);
+        return FailedOn(entry.name, restored.error, restored.failure == CopyFailure::Source ? kept : target);
     return {entry.name, done};
 }
 
@@ -112,10 +102,11 @@ UpgradeReport UndoLastRun(const UpgradeRequest& request, bool force, UpgradeProg
         const std::wstring kept = IncludeTrailingSeparator(backup) + entry.name;
         report.forms.push_back(
             UndoForm(entry, TargetPathOf(report.targetFolder, entry.name), kept, force, sha256, progress, budget));
-        if (InstalledCount({report.forms.back()}) == 0)
-            left.entries.push_back(entry);
-        else
+        const FormStatus status = report.forms.back().status;
+        if (status == FormStatus::Restored || status == FormStatus::Removed)
             DeleteFileW(kept.c_str());
+        else
+            left.entries.push_back(entry);
     }
 
     if (left.entries.empty()) {
@@ -124,12 +115,10 @@ UpgradeReport UndoLastRun(const UpgradeRequest& request, bool force, UpgradeProg
             report.record.error = RestoreFormRecord(contents.recordBefore);
         }
         RemoveBackupFolder(backup);
-        report.outcome = UpgradeOutcome::Installed;
-    } else {
-        WriteFileSafely(list, BackupListText(left));
-        const std::size_t inUse = static_cast<std::size_t>(
-            std::count_if(report.forms.begin(), report.forms.end(), [](const FormResult& form) { return form.inUse; }));
-        report.outcome = inUse == left.entries.size() ? UpgradeOutcome::SomeInUse : UpgradeOutcome::SomeFailed;
+        report.outcome = UpgradeOutcome::Installed; // a backup whose list names no form is done, too
+        return report;
     }
+    WriteFileSafely(list, BackupListText(left));
+    report.outcome = RunOutcomeOf(report.forms);
     return report;
 }

@@ -69,10 +69,7 @@ public:
         FormResult result{name, copied.leftAsItWas ? FormStatus::Current : FormStatus::Installed};
         if (copied.error != ERROR_SUCCESS) {
             // A refusal before the replace is the target's too: its backup could not read it.
-            const std::wstring& failedFile = copied.failure == CopyFailure::Source ? source : target;
-            result = {name, FormStatus::Failed, copied.error, IsHeldByAnotherProgram(copied.error, failedFile)};
-            if (result.inUse)
-                result.heldFile = failedFile;
+            result = FailedOn(name, copied.error, copied.failure == CopyFailure::Source ? source : target);
         } else {
             result.sha256 = copied.sha256;
             result.hashError = copied.digestError;
@@ -161,8 +158,16 @@ void TryHeldFormsAgain(FormInstaller& installer, const UpgradeRequest& request, 
     report.holders.clear();
 }
 
-// How a run that copied ended: 1618's "try again later" only when every form
-// that failed was held by another program, which will let go of it.
+} // namespace
+
+FormResult FailedOn(const std::wstring& name, unsigned long error, const std::wstring& file)
+{
+    FormResult result{name, FormStatus::Failed, error, IsHeldByAnotherProgram(error, file)};
+    if (result.inUse)
+        result.heldFile = file;
+    return result;
+}
+
 UpgradeOutcome RunOutcomeOf(const std::vector<FormResult>& forms)
 {
     if (forms.empty())
@@ -174,8 +179,6 @@ UpgradeOutcome RunOutcomeOf(const std::vector<FormResult>& forms)
         std::count_if(forms.begin(), forms.end(), [](const FormResult& form) { return form.inUse; }));
     return inUse == notInstalled ? UpgradeOutcome::SomeInUse : UpgradeOutcome::SomeFailed;
 }
-
-} // namespace
 
 std::wstring TargetFolderOf(const std::wstring& installationFolder)
 {

@@ -82,6 +82,15 @@ std::wstring TargetFolderOf(const std::wstring& installationFolder);
 // Where the form of this name goes: the target folder, a backslash and the name.
 std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& name);
 
+// A form that failed on this file, with the system's error: "in use" when
+// another program has that file open.
+FormResult FailedOn(const std::wstring& name, unsigned long error, const std::wstring& file);
+
+// How a run (or an undo) that worked on its forms ended: 1618's "try again
+// later" only when every form that failed was held by another program, which
+// will let go of it.
+UpgradeOutcome RunOutcomeOf(const std::vector<FormResult>& forms);
+
 // Finds the installation the run or check works on (InstallationFolder). With
 // nobody to confirm it, an installation whose folder or "System" folder is gone
 // (not found) counts as not installed: its record outlived the host, and nothing
