@@ -10,42 +10,8 @@
 
 namespace {
 
-constexpr wchar_t kRecordKey[] = L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0\\FormUpgrade";
 // `LC_ALL=C sha256sum -- *.tqf | sha256sum` over the two forms every test starts with.
 constexpr wchar_t kTwoFormsId[] = L"86aae35b0875b6256dd4fc97b8616f0e0b527b9109deeadafd9c1a740bff6422";
-
-// One value of the record, read in the given registry view; nullopt when missing.
-struct RecordValue {
-    DWORD type = REG_NONE;
-    std::wstring text;
-    DWORD number = 0;
-};
-std::optional<RecordValue> ReadRecord(const wchar_t* name, REGSAM view = KEY_WOW64_32KEY)
-{
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS)
-        return std::nullopt;
-    const UniqueKey key(opened);
-    RecordValue value;
-    BYTE data[1024]{};
-    DWORD size = sizeof data - sizeof(wchar_t);
-    if (RegQueryValueExW(key.get(), name, nullptr, &value.type, data, &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    if (value.type == REG_DWORD)
-        value.number = *reinterpret_cast<const DWORD*>(data);
-    else
-        value.text = reinterpret_cast<const wchar_t*>(data);
-    return value;
-}
-
-bool KeyExists(const wchar_t* key, REGSAM view)
-{
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(opened);
-    return true;
-}
 
 void RemoveRecordOfInstalledForms()
 {

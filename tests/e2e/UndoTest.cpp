@@ -8,28 +8,11 @@
 
 namespace {
 
-constexpr wchar_t kRecordKey[] = L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0\\FormUpgrade";
-
+// A text value of the record, as the tests compare it.
 std::optional<std::wstring> RecordText(const wchar_t* name)
 {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
-        return std::nullopt;
-    const UniqueKey key(opened);
-    wchar_t data[512]{};
-    DWORD size = sizeof data - sizeof(wchar_t), type = 0;
-    if (RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    return type == REG_SZ ? std::wstring(data) : L"<not text>";
-}
-
-bool RecordKeyExists()
-{
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(opened);
-    return true;
+    const std::optional<RecordValue> value = ReadRecord(name);
+    return value ? std::optional<std::wstring>(value->type == REG_SZ ? value->text : L"<not text>") : std::nullopt;
 }
 
 // Every file of a folder with its bytes: what "byte for byte as before" compares.
@@ -65,7 +48,7 @@ protected:
 TEST_F(Undo, PutsTheSystemFolderAndTheRecordBackAsTheyWere)
 {
     const std::string before = Contents(bench.systemDir);
-    ASSERT_FALSE(RecordKeyExists());
+    ASSERT_FALSE(KeyExists(kRecordKey));
     EXPECT_EQ(RunSilently(L"/S"), kInstalled);
     EXPECT_EQ(ReadTextFile(bench.Installed(L"c.tqf")), "new c");
     EXPECT_TRUE(RecordText(L"FormSet"));
@@ -74,7 +57,7 @@ TEST_F(Undo, PutsTheSystemFolderAndTheRecordBackAsTheyWere)
 
     EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kInstalled);
     EXPECT_EQ(Contents(bench.systemDir), before);
-    EXPECT_FALSE(RecordKeyExists()) << "there was no record before the run";
+    EXPECT_FALSE(KeyExists(kRecordKey)) << "there was no record before the run";
     EXPECT_FALSE(Exists(backup));
     EXPECT_TRUE(Contains(Log(), L"撤销")) << Log();
     EXPECT_TRUE(Contains(Log(), L"已恢复：a.tqf\r\n")) << Log();
@@ -122,7 +105,7 @@ TEST_F(Undo, AHeldFormGivesTheRetryCodeAndALaterUndoFinishes)
     EXPECT_FALSE(RecordText(L"FormSet")) << "no id claims the mix";
     EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
     EXPECT_EQ(Contents(bench.systemDir), before);
-    EXPECT_FALSE(RecordKeyExists());
+    EXPECT_FALSE(KeyExists(kRecordKey));
 }
 
 TEST_F(Undo, AFormChangedAfterTheRunIsLeftAloneAndNamedUnlessForced)

@@ -71,3 +71,30 @@ const RecordWithoutAFolder kRecordsWithoutAFolder[2] = {
     {"empty AppPath", [](InstallationRecord& record) { record.SetAppPath(L""); }},
     {"no AppPath", [](InstallationRecord& record) { record.RemoveAppPath(); }},
 };
+
+std::optional<RecordValue> ReadRecord(const wchar_t* name, REGSAM view)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS)
+        return std::nullopt;
+    const UniqueKey key(opened);
+    RecordValue value;
+    BYTE data[1024]{};
+    DWORD size = sizeof data - sizeof(wchar_t);
+    if (RegQueryValueExW(key.get(), name, nullptr, &value.type, data, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    if (value.type == REG_DWORD)
+        value.number = *reinterpret_cast<const DWORD*>(data);
+    else
+        value.text = reinterpret_cast<const wchar_t*>(data);
+    return value;
+}
+
+bool KeyExists(const wchar_t* key, REGSAM view)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(opened);
+    return true;
+}

@@ -2,6 +2,7 @@
 // The host's installation record, written for a test and removed afterwards.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 class InstallationRecord {
@@ -31,3 +32,17 @@ extern const RecordWithoutAFolder kRecordsWithoutAFolder[2];
 
 // Removes any installation record left in the 32-bit view.
 void RemoveInstallationRecord(HKEY root = HKEY_LOCAL_MACHINE);
+
+// The record of the installed forms that the program keeps beside the host's.
+inline constexpr wchar_t kRecordKey[] = L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0\\FormUpgrade";
+
+// One value of the record, read in the given registry view; nullopt when missing.
+struct RecordValue {
+    DWORD type = REG_NONE;
+    std::wstring text;
+    DWORD number = 0;
+};
+std::optional<RecordValue> ReadRecord(const wchar_t* name, REGSAM view = KEY_WOW64_32KEY);
+
+// Whether a key below HKLM exists in the given view.
+bool KeyExists(const wchar_t* key, REGSAM view = KEY_WOW64_32KEY);

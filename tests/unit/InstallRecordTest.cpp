@@ -21,13 +21,6 @@ std::optional<std::wstring> RecordText(const wchar_t* name)
     return text.empty() ? std::nullopt : std::optional<std::wstring>(text);
 }
 
-bool KeyExists(const wchar_t* key)
-{
-    TRegistry registry(kInstallationView);
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    return registry.OpenKeyReadOnly(key);
-}
-
 constexpr wchar_t kId[] = L"c24568ea1824be616d467ba918c5d696ab0c69bbf8b0b7320cae7cc486e1ed69";
 
 // A run on the registered installation over three forms, with the id it made.
