@@ -14,7 +14,8 @@ shift
 
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# A caller's own overrides (a test that has Wine prefer a planted DLL) come after ours.
+export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 export WINEARCH=win64
 export LC_ALL=zh_CN.UTF-8
 wine=/usr/lib/wine/wine64

@@ -16,7 +16,10 @@ std::wstring ComputerName()
     return name;
 }
 
-std::wstring AccountName()
+namespace {
+
+// The process's TOKEN_USER, or nothing when the system does not say.
+std::vector<BYTE> ProcessUser()
 {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
@@ -26,6 +29,28 @@ std::wstring AccountName()
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::vector<BYTE> user(size);
     if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size))
+        return {};
+    return user;
+}
+
+} // namespace
+
+bool RunsAsLocalSystem()
+{
+    const std::vector<BYTE> user = ProcessUser();
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID system = nullptr;
+    if (user.empty() || !AllocateAndInitializeSid(&ntAuthority, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &system))
+        return false;
+    const bool same = EqualSid(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, system) != FALSE;
+    FreeSid(system);
+    return same;
+}
+
+std::wstring AccountName()
+{
+    const std::vector<BYTE> user = ProcessUser();
+    if (user.empty())
         return {};
     const PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
     DWORD nameSize = 0, domainSize = 0;

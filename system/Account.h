@@ -8,3 +8,7 @@ std::wstring ComputerName();
 // The account the process runs as, "domain\user" ("NT AUTHORITY\SYSTEM" under
 // SYSTEM), or empty text when the system does not say.
 std::wstring AccountName();
+
+// Whether the process runs as the computer's own account (SYSTEM), as
+// deployment tools run installers.
+bool RunsAsLocalSystem();

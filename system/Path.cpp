@@ -11,6 +11,28 @@ std::size_t FolderPartLength(const std::wstring& fileName)
     return last == std::wstring::npos ? 0 : last + 1;
 }
 
+// The system's answer to a folder query that says how long a buffer it needs.
+std::wstring AskForFolder(KnownFolder folder)
+{
+    std::wstring text(MAX_PATH, L'\0');
+    const auto ask = [&] {
+        const auto size = static_cast<UINT>(text.size());
+        switch (folder) {
+        case KnownFolder::Windows: return GetWindowsDirectoryW(text.data(), size);
+        case KnownFolder::System: return GetSystemDirectoryW(text.data(), size);
+        case KnownFolder::Temporary: return static_cast<UINT>(GetTempPathW(size, text.data()));
+        }
+        return UINT{0};
+    };
+    UINT length = ask();
+    if (length >= text.size()) {
+        text.assign(length, L'\0');
+        length = ask();
+    }
+    text.resize(length < text.size() ? length : 0);
+    return text;
+}
+
 } // namespace
 
 std::wstring ExtractFileDir(const std::wstring& fileName)
@@ -76,6 +98,15 @@ bool SameFolder(const std::wstring& a, const std::wstring& b)
                           second.c_str(), static_cast<int>(second.size())) == CSTR_EQUAL;
 }
 
+bool IsInFolder(const std::wstring& path, const std::wstring& folder)
+{
+    const std::wstring inner = ComparableFolder(path), outer = ComparableFolder(folder);
+    if (inner.size() < outer.size() || (inner.size() > outer.size() && inner[outer.size()] != L'\\'))
+        return false;
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, inner.c_str(), static_cast<int>(outer.size()),
+                          outer.c_str(), static_cast<int>(outer.size())) == CSTR_EQUAL;
+}
+
 bool IsFolder(const std::wstring& path)
 {
     return FolderError(path) == ERROR_SUCCESS;
@@ -89,4 +120,12 @@ unsigned long FolderError(const std::wstring& path)
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_SUCCESS ? ERROR_PATH_NOT_FOUND : error;
     }
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ERROR_SUCCESS : ERROR_PATH_NOT_FOUND;
+}
+
+std::wstring KnownFolderPath(KnownFolder folder)
+{
+    std::wstring text = AskForFolder(folder);
+    while (text.size() > 3 && text.back() == L'\\')
+        text.pop_back();
+    return text;
 }

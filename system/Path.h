@@ -20,9 +20,17 @@ std::wstring FullPathName(const std::wstring& path);
 // expanded as the system expands them; a reference to no variable stays as written.
 std::wstring ExpandEnvironmentText(const std::wstring& text);
 
+// The folders Windows names, without a trailing backslash (unless a drive's
+// root); empty text when the system does not say.
+enum class KnownFolder { Windows, System, Temporary };
+std::wstring KnownFolderPath(KnownFolder folder);
+
 // Whether two texts name the same folder: made full, without trailing
 // backslashes, letter case ignored.
 bool SameFolder(const std::wstring& a, const std::wstring& b);
+
+// Whether the path is the folder or lies inside it, as SameFolder compares.
+bool IsInFolder(const std::wstring& path, const std::wstring& folder);
 
 // Whether the path names an existing folder.
 bool IsFolder(const std::wstring& path);

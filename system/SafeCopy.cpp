@@ -4,6 +4,7 @@
 #include "system/FileSearch.h"
 #include "system/Handles.h"
 #include "system/Path.h"
+#include "system/PlainFile.h"
 
 #include <windows.h>
 
@@ -243,12 +244,10 @@ int RemoveLeftoverTemporaries(const std::wstring& folder)
 {
     int removed = 0;
     for (const std::wstring& name : FindFiles(folder, std::wstring(kTemporaryPrefix) + L"*" + kTemporarySuffix)) {
-        if (!IsCopyTemporaryName(name))
-            continue;
-        // Opening it unshared succeeds only when no program holds it; it goes when closed.
-        UniqueFile leftover(CreateFileW((IncludeTrailingSeparator(folder) + name).c_str(), DELETE, 0, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-        removed += leftover ? 1 : 0;
+        // Only a plain file the copy could have made, and only while no program
+        // holds it: a link of that name is left alone, and never followed.
+        if (IsCopyTemporaryName(name) && DeletePlainFile(IncludeTrailingSeparator(folder) + name) == ERROR_SUCCESS)
+            ++removed;
     }
     return removed;
 }

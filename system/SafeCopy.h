@@ -65,6 +65,6 @@ unsigned long ReadWholeFile(const std::wstring& path, std::string& bytes);
 bool IsCopyTemporaryName(const std::wstring& name);
 
 // Removes the temporary files that an earlier copy cut off midway left in the
-// folder: only names of CopyFileSafely's pattern, and only those no program
-// holds open. Returns how many were removed.
+// folder: only plain files named in CopyFileSafely's pattern, and only those no
+// program holds open. Returns how many were removed.
 int RemoveLeftoverTemporaries(const std::wstring& folder);

@@ -1,13 +1,47 @@
 #include "system/SystemLibrary.h"
 
+#include "system/Path.h"
+
 #include <windows.h>
+
+#include <vector>
+
+namespace {
+
+// DLLs that the common controls, the theme and the system's own DLLs ask for by
+// name once a window or a box is shown, some of them through a delay load (seen
+// under Wine: comctl32's TransparentBlt from msimg32, found beside the program
+// even with the search limited). They are loaded first from the system folder,
+// so that those requests find them loaded; one that this Windows lacks is skipped.
+constexpr const wchar_t* kLoadedByNameLater[] = {
+    L"comctl32.dll", L"uxtheme.dll", L"dwmapi.dll", L"cryptbase.dll", L"version.dll", L"msimg32.dll",
+};
+
+} // namespace
+
+void LimitDllSearchToSystemFolder()
+{
+    const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    BOOL(WINAPI * setDefaultDllDirectories)(DWORD) = nullptr;
+    if (!FindFunction(kernel32, "SetDefaultDllDirectories", setDefaultDllDirectories) ||
+        !setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        // Where the search cannot be limited, at least the current folder leaves it (XP SP1 and later).
+        BOOL(WINAPI * setDllDirectory)(LPCWSTR) = nullptr;
+        if (FindFunction(kernel32, "SetDllDirectoryW", setDllDirectory))
+            setDllDirectory(L"");
+    }
+    // The program's folder is never reached for these: a DLL already loaded is
+    // taken by its name. They stay loaded until the end.
+    static std::vector<UniqueModule> loaded;
+    for (const wchar_t* name : kLoadedByNameLater)
+        if (UniqueModule library = LoadSystemLibrary(name))
+            loaded.push_back(std::move(library));
+}
 
 UniqueModule LoadSystemLibrary(const std::wstring& name)
 {
-    std::wstring path(MAX_PATH, L'\0');
-    const UINT length = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
-    if (length == 0 || length >= path.size())
+    const std::wstring folder = KnownFolderPath(KnownFolder::System);
+    if (folder.empty())
         return UniqueModule();
-    path.resize(length);
-    return UniqueModule(LoadLibraryW((path + L"\\" + name).c_str()));
+    return UniqueModule(LoadLibraryExW((folder + L"\\" + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }

@@ -1,12 +1,23 @@
 #pragma once
-// Functions of the system's DLLs that not every supported Windows has, found at
-// run time so that the program still starts where they are missing (XP).
+// The system's DLLs, only ever from the system folder: a DLL planted beside the
+// program (a Downloads folder, a share others can write) must never be loaded
+// in place of one, and functions that not every supported Windows has are
+// found at run time so that the program still starts where they are missing (XP).
 #include "system/Handles.h"
 
 #include <string>
 
+// Limits where DLLs asked for by name are searched to the system folder where
+// Windows can (7 with its update, and later); called first thing, before any
+// window is made. The DLLs the common controls and the theme would ask for by
+// name later are loaded now from the system folder, so that those requests find
+// them loaded wherever the search cannot be limited (XP, Vista) or a request
+// goes past it.
+void LimitDllSearchToSystemFolder();
+
 // Loads a DLL of the system folder by its full path, never from the search path
-// (where a planted DLL of the same name could stand). Empty when it is not there.
+// (where a planted DLL of the same name could stand); its own dependencies are
+// looked for in the system folder too. Empty when it is not there.
 UniqueModule LoadSystemLibrary(const std::wstring& name);
 
 // Finds a function of a loaded DLL; false, with function null, when it has none.

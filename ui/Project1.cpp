@@ -1,6 +1,7 @@
 // The program's entry point.
 #include "system/Exceptions.h"
 #include "system/Path.h"
+#include "system/SystemLibrary.h"
 #include "system/Virtualization.h"
 #include "system/WindowStation.h"
 #include "ui/Main.h"
@@ -34,6 +35,9 @@ std::wstring LogProblem(const std::wstring& logFile)
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
+    // Before anything loads a DLL by name: a DLL planted beside the program must
+    // never stand in for a system one.
+    LimitDllSearchToSystemFolder();
     ExeDir = ExtractFileDir(Application.ExeName());
     ParsedSwitches parsed = ReadCommandLine(GetCommandLineW());
     Switches& switches = parsed.switches;

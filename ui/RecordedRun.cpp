@@ -45,8 +45,6 @@ RecordedOutcome RecordedRun(const FormList& forms, const Switches& switches, con
     entry.sourceError = forms.readError;
     entry.folderGiven = switches.installationFolder.has_value();
     const UpgradeRequest request{switches.installationFolder, switches.silent || switches.check, switches.waitSeconds};
-    if (KeepsLocalLog(switches))
-        MoveLargeLocalLogsAside();
     try {
         entry.report = run(forms, request);
     } catch (...) {

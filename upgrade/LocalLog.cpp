@@ -1,84 +1,69 @@
 #include "upgrade/LocalLog.h"
 
+#include "system/Account.h"
 #include "system/Path.h"
+#include "system/PlainFile.h"
 
 #include <windows.h>
 
+#include <vector>
+
 namespace {
 
-std::wstring FolderFrom(UINT (*query)(UINT, LPWSTR))
-{
-    std::wstring folder(MAX_PATH, L'\0');
-    UINT length = query(static_cast<UINT>(folder.size()), folder.data());
-    if (length > folder.size()) {
-        folder.assign(length, L'\0');
-        length = query(static_cast<UINT>(folder.size()), folder.data());
-    }
-    folder.resize(length < folder.size() ? length : 0);
-    return folder;
-}
-
-UINT WindowsFolder(UINT size, LPWSTR buffer)
-{
-    return GetWindowsDirectoryW(buffer, size);
-}
-
-UINT TemporaryFolder(UINT size, LPWSTR buffer)
-{
-    return GetTempPathW(size, buffer);
-}
-
-// A log over the limit as a run starts is moved aside, replacing the older one.
+// A log over the limit is moved aside, replacing the older one: only a plain
+// file, and a name standing at the old one's place is replaced, never followed.
 void MoveAsideWhenLarge(const std::wstring& folder)
 {
     const std::wstring log = IncludeTrailingSeparator(folder) + kLocalLogName;
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(log.c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    unsigned long error = ERROR_SUCCESS;
+    UniqueFile file = OpenPlainFile(log, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    OPEN_EXISTING, 0, error);
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.get(), &size) || static_cast<unsigned long long>(size.QuadPart) <= kLocalLogLimit)
         return;
-    const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    if (size > kLocalLogLimit)
-        MoveFileExW(log.c_str(), (IncludeTrailingSeparator(folder) + kOldLocalLogName).c_str(), MOVEFILE_REPLACE_EXISTING);
+    file.reset();
+    MovePlainFile(log, IncludeTrailingSeparator(folder) + kOldLocalLogName);
+}
+
+// The temporary folder is a place for the log only when it is the account's
+// own: SYSTEM's is the Windows folder's Temp, which every user can write, and
+// so is any other under the Windows folder.
+bool IsOwnTemporaryFolder(const std::wstring& folder)
+{
+    const std::wstring windows = KnownFolderPath(KnownFolder::Windows);
+    return !folder.empty() && !RunsAsLocalSystem() && (windows.empty() || !IsInFolder(folder, windows));
 }
 
 } // namespace
 
 std::wstring SystemLogFolder()
 {
-    const std::wstring windows = FolderFrom(WindowsFolder);
+    const std::wstring windows = KnownFolderPath(KnownFolder::Windows);
     return windows.empty() ? std::wstring() : IncludeTrailingSeparator(windows) + L"Logs";
 }
 
 std::wstring TemporaryLogFolder()
 {
-    std::wstring folder = FolderFrom(TemporaryFolder);
-    while (folder.size() > 3 && folder.back() == L'\\')
-        folder.pop_back();
-    return folder;
-}
-
-void MoveLargeLocalLogsAside()
-{
-    for (const std::wstring& folder : {SystemLogFolder(), TemporaryLogFolder()})
-        if (!folder.empty())
-            MoveAsideWhenLarge(folder);
+    return KnownFolderPath(KnownFolder::Temporary);
 }
 
 std::wstring AppendToLocalLog(const LogEntry& entry, const PauseFor& pause)
 {
-    // An account that may not write the Windows folder is refused at once: no waiting there.
-    const PauseFor noWaiting = [](unsigned long) {};
-    bool first = true;
-    for (const std::wstring& folder : {SystemLogFolder(), TemporaryLogFolder()}) {
-        const PauseFor& pauseHere = first ? noWaiting : pause;
-        first = false;
+    std::vector<std::wstring> folders{SystemLogFolder()};
+    if (const std::wstring temporary = TemporaryLogFolder(); IsOwnTemporaryFolder(temporary))
+        folders.push_back(temporary);
+    for (const std::wstring& folder : folders) {
         if (folder.empty())
             continue;
         // XP has no Logs folder of its own; an account that may write the Windows folder makes it.
         CreateDirectoryW(folder.c_str(), nullptr);
+        MoveAsideWhenLarge(folder);
         const std::wstring log = IncludeTrailingSeparator(folder) + kLocalLogName;
-        if (AppendToLog(log, entry, pauseHere) == ERROR_SUCCESS)
+        const unsigned long error = AppendToLog(log, entry, pause, Links::Refuse);
+        if (error == ERROR_SUCCESS)
             return log;
+        if (error == kNotAPlainFile)
+            return {}; // a link planted at the log's name: nothing is written locally
     }
     return {};
 }

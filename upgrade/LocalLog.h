@@ -2,7 +2,9 @@
 // The log every unattended run keeps on the computer itself when no /LOG is
 // given, so that a 3 or a 1618 a deployment tool reports can be explained there:
 // %WINDIR%\Logs\FormUpgrade.log, or %TEMP%\FormUpgrade.log for an account that
-// may not write the first. It stays small: over 1 MiB as a run starts, it
+// may not write the first and whose temporary folder is its own (never
+// SYSTEM's, which every user can write). It is written only as a plain file,
+// never through a link, and stays small: over 1 MiB as an entry is added, it
 // becomes FormUpgrade.old.log (replacing an older one) and a new one begins.
 #include "upgrade/UpgradeLog.h"
 
@@ -17,10 +19,7 @@ inline constexpr unsigned long long kLocalLogLimit = 1024 * 1024;
 std::wstring SystemLogFolder();
 std::wstring TemporaryLogFolder();
 
-// As a run starts: a local log over the limit becomes the old one.
-void MoveLargeLocalLogsAside();
-
-// Appends the entry to the first of the two logs that can be written. Returns
-// the log written, or empty text when neither could be: the run goes on as if
-// nothing happened.
+// Appends the entry to the first of the logs that can be written, a brief hold
+// waited out. Returns the log written, or empty text when none could be, or a
+// link stands at the log's name: the run goes on as if nothing happened.
 std::wstring AppendToLocalLog(const LogEntry& entry, const PauseFor& pause);

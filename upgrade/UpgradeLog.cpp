@@ -160,7 +160,7 @@ std::wstring LogText(const LogEntry& entry)
     return text;
 }
 
-unsigned long AppendToLog(const std::wstring& logFile, const LogEntry& entry, const PauseFor& pause)
+unsigned long AppendToLog(const std::wstring& logFile, const LogEntry& entry, const PauseFor& pause, Links links)
 {
-    return AppendShared(logFile, kUtf8Mark, Utf8(LogText(entry)), pause);
+    return AppendShared(logFile, kUtf8Mark, Utf8(LogText(entry)), pause, links);
 }

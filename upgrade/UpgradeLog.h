@@ -2,6 +2,7 @@
 // The log an administrator asks for: one entry appended per run, in UTF-8, to a
 // file that other runs (other computers, on a share) may append to at once.
 #include "system/Retry.h"
+#include "system/SharedAppend.h"
 #include "upgrade/InstallRecord.h"
 #include "upgrade/UpgradeRun.h"
 
@@ -35,5 +36,7 @@ std::wstring LogNotWrittenText(const std::wstring& logFile, unsigned long error)
 std::wstring LogText(const LogEntry& entry);
 
 // Appends the entry in one write, with a UTF-8 byte-order mark in front when
-// the file is empty. Returns ERROR_SUCCESS or the system's error.
-unsigned long AppendToLog(const std::wstring& logFile, const LogEntry& entry, const PauseFor& pause);
+// the file is empty; links as AppendShared takes them. Returns ERROR_SUCCESS or
+// the system's error.
+unsigned long AppendToLog(const std::wstring& logFile, const LogEntry& entry, const PauseFor& pause,
+                          Links links = Links::Follow);

@@ -1,14 +1,21 @@
 #include "window/ProgressBar.h"
 
 #include "system/Exceptions.h"
+#include "system/SystemLibrary.h"
 
 #include <commctrl.h>
 
 void TProgressBar::CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font)
 {
     // comctl32 5.8, on every Windows from XP, registers the class once asked to.
+    // It is loaded from the system folder, never imported by name (a planted
+    // copy beside the program would be loaded first), and stays loaded while
+    // its controls live: to the program's end.
+    static const UniqueModule commonControls = LoadSystemLibrary(L"comctl32.dll");
+    BOOL(WINAPI * initCommonControls)(const INITCOMMONCONTROLSEX*) = nullptr;
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS};
-    if (!InitCommonControlsEx(&classes))
+    if (!FindFunction(commonControls.get(), "InitCommonControlsEx", initCommonControls) ||
+        !initCommonControls(&classes))
         throw Exception(L"无法加载系统的进度条控件");
     CreateChild(parent, PROGRESS_CLASSW, L"", layout.smooth ? PBS_SMOOTH : 0, 0, layout, scale, font);
     Send(PBM_SETRANGE32, static_cast<WPARAM>(layout.min), layout.max);

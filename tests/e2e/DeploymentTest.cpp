@@ -441,19 +441,9 @@ TEST_F(Deployment, ASilentRunWithoutALogKeepsItsEntryOnTheComputer)
     MakeFolder(local);
     TempFolder temporary(bench.root.Path());
     MakeFolder(temporary / L"FormUpgrade.log");
-    const auto variable = [](const wchar_t* name) {
-        std::wstring value(GetEnvironmentVariableW(name, nullptr, 0), L'\0');
-        value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
-        return value;
-    };
-    const std::wstring tmp = variable(L"TMP"), temp = variable(L"TEMP");
-    SetEnvironmentVariableW(L"TMP", temporary.Path().c_str());
-    SetEnvironmentVariableW(L"TEMP", temporary.Path().c_str());
     bench.AddForm(L"a.tqf", "newer a");
-    const DWORD exitCode = RunSilently(L"/S");
-    SetEnvironmentVariableW(L"TMP", tmp.empty() ? nullptr : tmp.c_str());
-    SetEnvironmentVariableW(L"TEMP", temp.empty() ? nullptr : temp.c_str());
-    EXPECT_EQ(exitCode, kInstalled);
+    const ScopedVariable tmp(L"TMP", temporary.Path()), temp(L"TEMP", temporary.Path());
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
     EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "newer a");
     clear();
 }

@@ -192,6 +192,54 @@ std::wstring BuiltHoldFile()
     return FromUnixPath(E2E_HOLD_FILE);
 }
 
+std::wstring BuiltMarkerDll()
+{
+    return FromUnixPath(E2E_MARKER_DLL);
+}
+
+Holder::Holder(const std::wstring& program, const std::wstring& file, const std::wstring& milliseconds)
+{
+    std::wstring commandLine = L"\"" + program + L"\" \"" + file + L"\" " + milliseconds;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process_))
+        throw std::runtime_error("cannot start the holder");
+    WaitUntil("the holder to hold the file", [&] {
+        const UniqueFile probe(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
+    });
+}
+
+Holder::~Holder()
+{
+    TerminateProcess(process_.hProcess, 0);
+    WaitForSingleObject(process_.hProcess, 10000);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+}
+
+std::wstring Holder::Named() const
+{
+    return L"Tarvenzo.exe（进程 " + std::to_wstring(process_.dwProcessId) + L"）";
+}
+
+ScopedVariable::ScopedVariable(const std::wstring& name, const std::wstring& value) : name_(name)
+{
+    if (const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0); size > 0) {
+        std::wstring old(size, L'\0');
+        old.resize(GetEnvironmentVariableW(name.c_str(), old.data(), size));
+        old_ = old;
+    }
+    SetEnvironmentVariableW(name.c_str(), value.c_str());
+}
+
+ScopedVariable::~ScopedVariable()
+{
+    SetEnvironmentVariableW(name_.c_str(), old_ ? old_->c_str() : nullptr);
+}
+
 Bench::Bench(const std::wstring& appDirectory)
     : appDir(appDirectory.empty() ? root / L"app" : appDirectory), hostDir(root / L"host")
 {

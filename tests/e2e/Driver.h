@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,38 @@ void PressKey(WORD virtualKey);
 std::wstring BuiltProgram();
 // The helper that holds a file open without sharing (HoldFile.exe PATH [MILLISECONDS]).
 std::wstring BuiltHoldFile();
+// A DLL that leaves "<its own path>.loaded" once any process loads it.
+std::wstring BuiltMarkerDll();
+
+// A program holding a file open without sharing (a copy of HoldFile.exe, such as
+// the host's own program) until it is ended or its time is up; made once it holds it.
+class Holder {
+public:
+    Holder(const std::wstring& program, const std::wstring& file, const std::wstring& milliseconds = L"");
+    ~Holder();
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    // How the box and the log name it.
+    std::wstring Named() const;
+    HANDLE Process() const { return process_.hProcess; }
+
+private:
+    PROCESS_INFORMATION process_{};
+};
+
+// An environment variable set for the programs started meanwhile, which
+// inherit it; the old value comes back when it goes.
+class ScopedVariable {
+public:
+    ScopedVariable(const std::wstring& name, const std::wstring& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::wstring name_;
+    std::optional<std::wstring> old_;
+};
 
 // A folder for one test: the program copied into app\, its source folder beside
 // it, and a host installation in host\ with a System folder.

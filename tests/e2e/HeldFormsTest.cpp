@@ -9,41 +9,6 @@
 
 namespace {
 
-// The host's own program, holding a file open without sharing until it is
-// ended or its time is up.
-class Holder {
-public:
-    Holder(const std::wstring& program, const std::wstring& file, const std::wstring& milliseconds = L"")
-    {
-        std::wstring commandLine = L"\"" + program + L"\" \"" + file + L"\" " + milliseconds;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process_))
-            throw std::runtime_error("cannot start the holder");
-        WaitUntil("the holder to hold the file", [&] {
-            const UniqueFile probe(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-            return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
-        });
-    }
-    ~Holder()
-    {
-        TerminateProcess(process_.hProcess, 0);
-        WaitForSingleObject(process_.hProcess, 10000);
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
-    }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-    // How the box and the log name it.
-    std::wstring Named() const { return L"Tarvenzo.exe（进程 " + std::to_wstring(process_.dwProcessId) + L"）"; }
-    HANDLE Process() const { return process_.hProcess; }
-
-private:
-    PROCESS_INFORMATION process_{};
-};
-
 class HeldForms : public UnattendedBench {
 protected:
     std::wstring hostProgram = bench.hostDir + L"\\Tarvenzo.exe";

@@ -94,6 +94,12 @@ void MakeFolder(const std::wstring& path)
 
 void RemoveTree(const std::wstring& path)
 {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+        return;
+    }
     for (const std::wstring& name : Entries(path)) {
         const std::wstring entry = path + L"\\" + name;
         const DWORD attributes = GetFileAttributesW(entry.c_str());

@@ -25,7 +25,7 @@ void WriteTextFile(const std::wstring& path, const std::string& content);
 std::string ReadTextFile(const std::wstring& path);
 bool Exists(const std::wstring& path);
 void MakeFolder(const std::wstring& path);
-// Removes a folder and all it holds, read-only files included.
+// Removes a file, or a folder and all it holds, read-only files included.
 void RemoveTree(const std::wstring& path);
 // The names of a folder's entries, sorted, "." and ".." left out.
 std::wstring FolderListing(const std::wstring& folder);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that a 32-bit program can load on Windows XP SP3: it declares subsystem
-# version 5.01, imports only from system DLLs, and imports no function XP lacks.
+# version 5.01, imports only from system DLLs Windows never looks for beside the
+# program, and imports no function XP lacks.
 #   check-imports.sh OBJDUMP PROGRAM POST_XP_LIST
 set -euo pipefail
 objdump=$1 program=$2 list=$3
@@ -22,7 +23,9 @@ imports=$(awk '
     /^$/ { dll = "" }
 ' <<<"$headers")
 
-allowed_dlls="kernel32.dll user32.dll gdi32.dll comctl32.dll advapi32.dll shell32.dll msvcrt.dll"
+# Only DLLs that Windows takes from its own folder whatever the program's folder
+# holds (KnownDLLs): any other is loaded at run time by its full path.
+allowed_dlls="kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll msvcrt.dll"
 while read -r kind dll function; do
     if [[ $kind == dll ]]; then
         [[ " $allowed_dlls " == *" $dll "* ]] || { echo "imports from $dll, which is not a system DLL"; failed=1; }

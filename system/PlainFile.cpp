@@ -1,0 +1,87 @@
+#include "system/PlainFile.h"
+
+#include "system/SystemLibrary.h"
+
+#include <windows.h>
+
+namespace {
+
+// Marks an open file for deletion when it is closed (Vista and later); false
+// where Windows has no way to do that through a handle (XP).
+bool MarkForDeletion(HANDLE file, unsigned long& error)
+{
+    // Vista's SetFileInformationByHandle and its FileDispositionInfo class (4),
+    // named here since the headers for XP do not declare them.
+    using SetInformation = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+    constexpr int kFileDispositionInfo = 4;
+    struct {
+        BOOLEAN deleteFile;
+    } disposition{TRUE};
+    SetInformation setInformation = nullptr;
+    if (!FindFunction(GetModuleHandleW(L"kernel32.dll"), "SetFileInformationByHandle", setInformation))
+        return false;
+    error = setInformation(file, kFileDispositionInfo, &disposition, sizeof disposition) ? ERROR_SUCCESS
+                                                                                        : GetLastError();
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// ERROR_SUCCESS for a plain file; a folder is refused as Windows refuses to open
+// one as a file (Wine opens it), anything else as not plain.
+unsigned long PlainFileError(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information))
+        return GetLastError();
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return ERROR_ACCESS_DENIED;
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || information.nNumberOfLinks != 1)
+        return kNotAPlainFile;
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+UniqueFile OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
+                         unsigned long disposition, unsigned long flags, unsigned long& error)
+{
+    UniqueFile file(CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                                flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) {
+        error = GetLastError();
+        return file;
+    }
+    error = PlainFileError(file.get());
+    if (error != ERROR_SUCCESS)
+        file.reset();
+    return file;
+}
+
+unsigned long DeletePlainFile(const std::wstring& path)
+{
+    // Unshared: it opens only while no program holds the file.
+    unsigned long error = ERROR_SUCCESS;
+    UniqueFile file = OpenPlainFile(path, DELETE | FILE_READ_ATTRIBUTES, 0, OPEN_EXISTING, 0, error);
+    if (!file)
+        return error;
+    if (MarkForDeletion(file.get(), error))
+        return error;
+    // XP: the name is deleted once the check's handle is closed. XP has no
+    // symbolic links to files, and deleting a name never deletes through one.
+    file.reset();
+    return DeleteFileW(path.c_str()) ? ERROR_SUCCESS : GetLastError();
+}
+
+unsigned long MovePlainFile(const std::wstring& from, const std::wstring& to)
+{
+    unsigned long error = ERROR_SUCCESS;
+    const UniqueFile file = OpenPlainFile(from, FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, error);
+    if (!file)
+        return error;
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS
+                                                                                                     : GetLastError();
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Opening, moving and deleting files without ever going through a link: a name
+// in a folder others can write (the temporary folder, an installation folder a
+// standard user may write) can be a symbolic link, a junction or a hard link
+// planted to make a program that runs as SYSTEM write, move or delete another
+// file. Only a plain file is worked on: not a folder, not a reparse point, and
+// under one name only.
+#include "system/Handles.h"
+
+#include <string>
+
+// The error a file that is not plain is refused with.
+inline constexpr unsigned long kNotAPlainFile = ERROR_CANT_ACCESS_FILE;
+
+// Opens the path as CreateFileW would, but a reparse point at its end is opened
+// itself, never followed; anything but a plain file is closed again and refused:
+// a folder with ERROR_ACCESS_DENIED (as Windows refuses to open one as a file),
+// a link with kNotAPlainFile. Empty, with the error, when it cannot be opened.
+UniqueFile OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
+                         unsigned long disposition, unsigned long flags, unsigned long& error);
+
+// Deletes the file when it is plain and no program holds it open: ERROR_SUCCESS,
+// kNotAPlainFile, or the system's error (a sharing violation while it is held).
+unsigned long DeletePlainFile(const std::wstring& path);
+
+// Renames a plain file, replacing whatever name stands at the destination (a
+// link there is replaced, never followed): ERROR_SUCCESS, kNotAPlainFile, or the
+// system's error.
+unsigned long MovePlainFile(const std::wstring& from, const std::wstring& to);
