@@ -9,7 +9,9 @@
 #   scripts/dist.sh --demo    the stand-in forms, as dist/form-upgrade-DEMO.zip
 #   --out FOLDER              another folder than dist/: new, empty, or an earlier
 #                             output of this script, as its list dist-files.sha256
-#                             says (nothing else in it is deleted)
+#                             says (nothing else in it is deleted, and a list that
+#                             names anything but a file of the folder or of its
+#                             forms folder is refused)
 #
 # Signing, when SIGN_PFX names a PKCS#12 file and SIGN_PASSWORD_FILE a file that
 # holds its password: a SHA-1 signature (Windows XP and Vista) with a nested
@@ -77,9 +79,17 @@ if [[ -e $dist || -L $dist ]]; then
             fail "--out $dist is not empty and holds no $manifest, the list of what this script wrote there," \
                 "so nothing in it is known to be an earlier output and nothing will be deleted:" \
                 "$(printf '"%s" ' "${entries[@]}")- name a new or empty folder, or an earlier output of scripts/dist.sh."
+        # The list may name only files this script writes: a plain name in the
+        # folder itself, or one in its forms folder; never a path out of it.
+        plain_name() { [[ -n $1 && $1 != . && $1 != .. && $1 != */* ]]; }
         declare -A matching=()
         while IFS= read -r line; do
             hash=${line:0:64} name=${line:66}
+            if ! [[ $hash =~ ^[0-9a-f]{64}$ && ${line:64:2} == "  " ]] ||
+                ! { plain_name "$name" || { [[ $name == "$forms_folder"/* ]] && plain_name "${name#"$forms_folder"/}"; }; }; then
+                fail "--out $dist: its $manifest names \"$name\", which is not a file this script writes there," \
+                    "so nothing in it is deleted - name a new or empty folder."
+            fi
             [[ -f $dist/$name && ! -L $dist/$name ]] &&
                 [[ $(sha256sum <"$dist/$name" | cut -d' ' -f1) == "$hash" ]] && matching[$name]=1
         done <"$dist/$manifest"

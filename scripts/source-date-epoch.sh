@@ -1,4 +1,4 @@
-#!/usr/bin/env sh
+#!/usr/bin/env bash
 # The time a build stamps into what it makes, as seconds since 1970: the
 # SOURCE_DATE_EPOCH it is given, else the last commit's time. Only a tree
 # outside any git checkout (a source archive) gets the fixed 1767225600,
@@ -27,34 +27,53 @@ stop() {
     exit 1
 }
 
+# Only regular files are read (never a link, a FIFO or a device, which could
+# point outside the repository or never end), and only their first line; a
+# file's content is never printed.
+first_line_of() { # first_line_of FILE: its first line, or failure
+    [[ -f $1 && ! -L $1 ]] || return 1
+    head -c 4096 -- "$1" | head -n 1
+}
+
 # The git folder: .git itself, or the one a .git file names (a worktree, a submodule).
 gitdir="$root/.git"
-if [ -f "$gitdir" ]; then
-    named=$(sed -n 's/^gitdir: //p' "$gitdir")
+if [[ -f $gitdir && ! -L $gitdir ]]; then
+    named=$(first_line_of "$gitdir" | sed -n 's/^gitdir: //p')
     case $named in /*) gitdir=$named ;; *) gitdir="$root/$named" ;; esac
 fi
-[ -f "$gitdir/HEAD" ] || stop "not a git repository: $gitdir"
+[[ -f $gitdir/HEAD && ! -L $gitdir/HEAD ]] || stop "not a git repository: $gitdir"
 common=$gitdir
-[ -f "$gitdir/commondir" ] && common=$(cd "$gitdir" && cd "$(cat commondir)" && pwd)
+if [[ -e $gitdir/commondir ]]; then
+    common=$(cd "$gitdir" && cd "$(first_line_of commondir)" && pwd) || stop "its commondir names no folder"
+fi
+
+# A ref's name as git writes it: under refs/, no empty, "." or ".." part.
+valid_ref() {
+    [[ $1 == refs/* && $1 != *//* && $1 != */ && $1 != *..* && $1 != */.* && $1 != *[[:cntrl:]\\]* ]]
+}
 
 # HEAD, followed through symbolic refs to a commit id.
-commit=$(cat "$gitdir/HEAD")
+commit=$(first_line_of "$gitdir/HEAD") || stop "HEAD cannot be read"
 hops=0
 while :; do
     case $commit in
     "ref: "*)
         ref=${commit#ref: }
         hops=$((hops + 1))
-        [ "$hops" -le 5 ] || stop "HEAD refers in circles"
-        if [ -f "$gitdir/$ref" ]; then commit=$(cat "$gitdir/$ref")
-        elif [ -f "$common/$ref" ]; then commit=$(cat "$common/$ref")
-        else commit=$(awk -v ref="$ref" '$2 == ref { print $1; exit }' "$common/packed-refs" 2>/dev/null)
+        [[ $hops -le 5 ]] || stop "HEAD refers in circles"
+        valid_ref "$ref" || stop "HEAD refers to something that is not a ref"
+        if [[ -e $gitdir/$ref || -L $gitdir/$ref ]]; then commit=$(first_line_of "$gitdir/$ref") || stop "a ref is not a file"
+        elif [[ -e $common/$ref || -L $common/$ref ]]; then commit=$(first_line_of "$common/$ref") || stop "a ref is not a file"
+        elif [[ -e $common/packed-refs || -L $common/packed-refs ]]; then
+            [[ -f $common/packed-refs && ! -L $common/packed-refs ]] || stop "packed-refs is not a file"
+            commit=$(awk -v ref="$ref" '$2 == ref { print $1; exit }' "$common/packed-refs")
+        else commit=""
         fi
         ;;
     *) break ;;
     esac
 done
-printf '%s' "$commit" | grep -Eqx '[0-9a-f]{40}|[0-9a-f]{64}' || stop "HEAD names no commit (${commit:-nothing})"
+printf '%s' "$commit" | grep -Eqx '[0-9a-f]{40}|[0-9a-f]{64}' || stop "HEAD names no commit"
 
 own=$(mktemp -d) || stop "no temporary folder"
 trap 'rm -rf "$own"' EXIT

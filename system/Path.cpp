@@ -91,6 +91,14 @@ std::wstring ComparableFolder(const std::wstring& folder)
 
 } // namespace
 
+std::wstring ComparableFolderText(const std::wstring& folder)
+{
+    std::wstring text = ComparableFolder(folder);
+    if (!text.empty())
+        CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
 bool SameFolder(const std::wstring& a, const std::wstring& b)
 {
     const std::wstring first = ComparableFolder(a), second = ComparableFolder(b);

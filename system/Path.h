@@ -25,6 +25,10 @@ std::wstring ExpandEnvironmentText(const std::wstring& text);
 enum class KnownFolder { Windows, System, Temporary };
 std::wstring KnownFolderPath(KnownFolder folder);
 
+// A folder's text as SameFolder compares it: made full, without trailing
+// backslashes, in upper case; one text for every spelling of one folder.
+std::wstring ComparableFolderText(const std::wstring& folder);
+
 // Whether two texts name the same folder: made full, without trailing
 // backslashes, letter case ignored.
 bool SameFolder(const std::wstring& a, const std::wstring& b);

@@ -134,3 +134,8 @@ unsigned long TRegistry::DeleteSubKey(const std::wstring& name) const
     // Relative to a key opened in its view, the key is deleted in that view.
     return static_cast<unsigned long>(RegDeleteKeyW(currentKey_.get(), name.c_str()));
 }
+
+unsigned long TRegistry::Flush() const
+{
+    return RegFlushKey(currentKey_.get());
+}

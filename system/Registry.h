@@ -40,6 +40,9 @@ public:
     unsigned long WriteInteger(const std::wstring& name, unsigned long value) const;
     // ERROR_FILE_NOT_FOUND when there is no such value.
     unsigned long DeleteValue(const std::wstring& name) const;
+    // Writes the open key's changes to disk before it returns: the registry
+    // otherwise reaches the disk lazily, seconds later, after files changed since.
+    unsigned long Flush() const;
     // Deletes a key below the open one (opened for writing), which must hold no
     // keys of its own. ERROR_FILE_NOT_FOUND when there is no such key.
     unsigned long DeleteSubKey(const std::wstring& name) const;

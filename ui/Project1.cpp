@@ -57,7 +57,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     if (!parsed.error.empty())
         return showsNothing ? kExitBadCommandLine : ShowUsage(parsed.error);
     if (switches.undo)
-        return RunUndo(switches);
+        return RunUndo(switches, ExeDir);
     if (switches.check)
         return RunCheck(switches, ExeDir);
     if (switches.silent)

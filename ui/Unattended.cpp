@@ -68,7 +68,16 @@ void ShowUndoReport(const UpgradeReport& report)
     unsigned icon = MB_ICONINFORMATION;
     switch (report.outcome) {
     case UpgradeOutcome::NothingToUndo: text = NothingToUndoText(); break;
+    case UpgradeOutcome::NotThisPackage: text = NotThisPackageText(); break;
     case UpgradeOutcome::NotInstalled: text = NotInstalledText(); break;
+    case UpgradeOutcome::JournalRefused:
+        text = JournalRefusedText(report.journalPath, report.folderError);
+        icon = MB_ICONWARNING;
+        break;
+    case UpgradeOutcome::AnotherRunAtWork:
+        text = AnotherRunAtWorkText();
+        icon = MB_ICONWARNING;
+        break;
     case UpgradeOutcome::SomeFailed:
     case UpgradeOutcome::SomeInUse:
         text = UndoFailureText(report.targetFolder, report.forms);
@@ -97,16 +106,15 @@ int RunCheck(const Switches& switches, const std::wstring& exeDir)
                             });
 }
 
-int RunUndo(const Switches& switches)
+int RunUndo(const Switches& switches, const std::wstring& exeDir)
 {
-    // An undo has no forms of its own to list: it works from the backup.
-    const FormList noForms;
-    const auto undo = [&](const FormList&, const UpgradeRequest& request, UpgradeProgress& progress) {
-        return UndoLastRun(request, switches.force, progress);
+    // It works from the journal; the forms beside it say which package it is.
+    const auto undo = [&](const FormList& package, const UpgradeRequest& request, UpgradeProgress& progress) {
+        return UndoLastRun(package, request, switches.force, progress);
     };
     if (switches.silent)
         try {
-            return RecordedWithoutWindow(noForms, switches, undo).exitCode.value_or(kExitNoRunFinished);
+            return RecordedWithoutWindow(ReadFormList(exeDir), switches, undo).exitCode.value_or(kExitNoRunFinished);
         } catch (...) {
             return CurrentFailureExitCode();
         }
@@ -114,7 +122,7 @@ int RunUndo(const Switches& switches)
     if (MessageBoxW(nullptr, UndoQuestionText().c_str(), kProgramMessageTitle, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return kExitNoRunFinished;
     try {
-        const RecordedOutcome outcome = RecordedWithoutWindow(noForms, switches, undo);
+        const RecordedOutcome outcome = RecordedWithoutWindow(ReadFormList(exeDir), switches, undo);
         ShowUndoReport(outcome.report);
         return outcome.exitCode.value_or(kExitNoRunFinished);
     } catch (...) {

@@ -12,7 +12,8 @@ int RunUnattended(const Switches& switches, const std::wstring& exeDir);
 // program's exit code.
 int RunCheck(const Switches& switches, const std::wstring& exeDir);
 
-// /UNDO: the last run that changed the "System" folder undone from its backup.
-// With /S (or nobody there) silent; otherwise a box asks first and another
-// says how it went, with no main window. Returns the program's exit code.
-int RunUndo(const Switches& switches);
+// /UNDO: the last upgrade undone from its journal, when it installed the forms
+// beside the program. With /S (or nobody there) silent; otherwise a box asks
+// first and another says how it went, with no main window. Returns the
+// program's exit code.
+int RunUndo(const Switches& switches, const std::wstring& exeDir);

@@ -12,7 +12,8 @@ enum ExitCode : int {
     kExitBadCommandLine = 6,    // a bad command line
     kExitNeedsUpgrade = 7,      // a check found some form missing or different
     // Windows Installer's "another installation is in progress": the code that
-    // deployment tools retry by default. Only forms held by another program failed.
+    // deployment tools retry by default. Only forms held by another program
+    // failed, or another run was at work on the installation.
     kExitRetryLater = 1618,
 };
 
@@ -22,13 +23,17 @@ inline ExitCode ExitCodeOf(UpgradeOutcome outcome)
     switch (outcome) {
     case UpgradeOutcome::Installed:
     case UpgradeOutcome::AllCurrent:
-    case UpgradeOutcome::NothingToUndo: return kExitInstalled;
+    case UpgradeOutcome::NothingToUndo:
+    case UpgradeOutcome::NotThisPackage: return kExitInstalled;
     case UpgradeOutcome::SomeOutdated: return kExitNeedsUpgrade;
     case UpgradeOutcome::NotInstalled: return kExitNotInstalled;
     case UpgradeOutcome::SomeFailed:
     case UpgradeOutcome::SomeUnchecked:
-    case UpgradeOutcome::FolderUnreadable: return kExitSomeFailed;
-    case UpgradeOutcome::SomeInUse: return kExitRetryLater;
+    case UpgradeOutcome::FolderUnreadable:
+    case UpgradeOutcome::JournalRefused:
+    case UpgradeOutcome::CaseTwins: return kExitSomeFailed;
+    case UpgradeOutcome::SomeInUse:
+    case UpgradeOutcome::AnotherRunAtWork: return kExitRetryLater;
     case UpgradeOutcome::NoForms: return kExitNoForms;
     case UpgradeOutcome::Declined: break;
     }

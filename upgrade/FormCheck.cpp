@@ -1,6 +1,6 @@
 #include "upgrade/FormCheck.h"
 
-#include "system/FileCompare.h"
+#include "files/FileCompare.h"
 #include "system/Retry.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 #include "upgrade/FormList.h"
 
 #include "system/Exceptions.h"
-#include "system/FileSearch.h"
+#include "files/FileSearch.h"
 #include "system/Path.h"
 
 std::wstring SourceFolder(const std::wstring& exeDir)

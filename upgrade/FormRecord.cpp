@@ -20,6 +20,9 @@ unsigned long RemoveFormSet()
     unsigned long error = registry.OpenKeyForWriting(kFormRecordKey, false);
     if (error == ERROR_SUCCESS)
         error = registry.DeleteValue(kFormSetValue);
+    // On disk before any form changes: a power cut must not bring the id back over new forms.
+    if (error == ERROR_SUCCESS)
+        error = registry.Flush();
     return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
 }
 
@@ -41,6 +44,8 @@ RecordResult WriteFormRecord(unsigned long formCount, const std::wstring& formSe
         error = registry.WriteString(kVersionValue, programVersion);
     if (error == ERROR_SUCCESS)
         error = registry.WriteString(kFormSetValue, formSet);
+    if (error == ERROR_SUCCESS)
+        error = registry.Flush();
     return result;
 }
 
@@ -91,6 +96,8 @@ unsigned long RestoreFormRecord(const RecordValues& values)
         error = registry.OpenKeyForWriting(kInstallationKey, false);
         if (error == ERROR_SUCCESS)
             error = registry.DeleteSubKey(kFormRecordKey + std::wstring_view(kInstallationKey).size() + 1);
+        if (error == ERROR_SUCCESS)
+            error = registry.Flush();
         return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
     }
     error = registry.OpenKeyForWriting(kFormRecordKey, true);
@@ -107,5 +114,7 @@ unsigned long RestoreFormRecord(const RecordValues& values)
     put(kInstalledValue, values.installed);
     put(kVersionValue, values.version);
     put(kFormSetValue, values.formSet);
+    if (error == ERROR_SUCCESS)
+        error = registry.Flush();
     return error;
 }

@@ -2,7 +2,7 @@
 
 #include "system/Account.h"
 #include "system/Path.h"
-#include "system/PlainFile.h"
+#include "files/PlainFile.h"
 
 #include <windows.h>
 

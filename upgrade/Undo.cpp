@@ -1,124 +1,167 @@
 #include "upgrade/Undo.h"
 
+#include "files/PlainFile.h"
+#include "files/SafeCopy.h"
+#include "system/SystemWideLock.h"
 #include "system/Path.h"
-#include "system/SafeCopy.h"
 #include "system/Sha256.h"
-#include "upgrade/Backup.h"
+#include "upgrade/FormSet.h"
+#include "upgrade/Journal.h"
 
 #include <windows.h>
+
+#include <algorithm>
 
 namespace {
 
 // The hex SHA-256 of a file; empty when there is no file, and the error when
-// it cannot be read.
-std::string DigestOf(const Sha256& sha256, const std::wstring& path, unsigned long& error)
+// it cannot be read. A form another program holds for a moment is waited for,
+// as a run does.
+std::string DigestOf(const Sha256& sha256, const std::wstring& path, UpgradeProgress& progress, RetryBudget& budget,
+                     unsigned long& error)
 {
-    std::string digest = sha256.HexOfFile(path, error);
-    if (error == ERROR_FILE_NOT_FOUND)
-        error = ERROR_SUCCESS;
-    return digest;
-}
-
-// Puts one form back. A form already as it was before the run counts as put back.
-FormResult UndoForm(const BackupEntry& entry, const std::wstring& target, const std::wstring& kept, bool force,
-                    const Sha256& sha256, UpgradeProgress& progress, RetryBudget& budget)
-{
-    budget.StartFile();
-    unsigned long error = ERROR_SUCCESS;
-    std::string current;
-    // A form another program holds for a moment is waited for, as a run does.
+    std::string digest;
     error = WithRetries(
         [&] {
             unsigned long readError = ERROR_SUCCESS;
-            current = DigestOf(sha256, target, readError);
-            return readError;
+            digest = sha256.HexOfFile(path, readError);
+            return readError == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : readError;
         },
         progress.Pauser(), budget);
-    if (error != ERROR_SUCCESS)
-        return FailedOn(entry.name, error, target);
-    const FormStatus done = entry.added ? FormStatus::Removed : FormStatus::Restored;
-    const std::string before = entry.added ? std::string() : DigestOf(sha256, kept, error);
-    if (error != ERROR_SUCCESS)
-        return FailedOn(entry.name, error, kept);
-    if (current == before)
-        return {entry.name, done};
-    if (current != entry.installedSha256 && !force)
-        return {entry.name, FormStatus::Changed};
-    if (entry.added) {
-        error = WithRetries([&]() -> unsigned long { return DeleteFileW(target.c_str()) ? ERROR_SUCCESS : GetLastError(); },
-                            progress.Pauser(), budget);
-        return error == ERROR_SUCCESS ? FormResult{entry.name, done} : FailedOn(entry.name, error, target);
+    return digest;
+}
+
+// What a form of the journal holds now, against its bytes before and after the upgrade.
+enum class Now { Before, After, Other };
+
+struct FormNow {
+    Now now = Now::Other;
+    unsigned long error = 0; // it could not be read
+};
+
+FormNow LookAt(const JournalForm& form, const std::wstring& target, const Sha256& sha256, UpgradeProgress& progress,
+               RetryBudget& budget)
+{
+    budget.StartFile();
+    FormNow look;
+    const std::string current = DigestOf(sha256, target, progress, budget, look.error);
+    if (look.error == ERROR_SUCCESS)
+        look.now = current == form.before ? Now::Before : current == form.after ? Now::After : Now::Other;
+    return look;
+}
+
+// Puts one form back as it was before the upgrade: an added form removed, a
+// replaced one restored from its kept copy with the safe replace, but only from
+// a kept copy that still holds exactly the bytes of before.
+FormResult PutBack(const JournalForm& form, const std::wstring& target, const Journal& journal, const Sha256& sha256,
+                   UpgradeProgress& progress, RetryBudget& budget)
+{
+    if (form.before.empty()) {
+        const unsigned long error = WithRetries(
+            [&]() -> unsigned long { return DeleteFileW(target.c_str()) ? ERROR_SUCCESS : GetLastError(); },
+            progress.Pauser(), budget);
+        return error == ERROR_SUCCESS ? FormResult{form.name, FormStatus::Removed} : FailedOn(form.name, error, target);
     }
+    const std::wstring kept = journal.KeptCopy(form.before);
+    unsigned long error = ERROR_SUCCESS;
+    if (DigestOf(sha256, kept, progress, budget, error) != form.before || error != ERROR_SUCCESS)
+        return FailedOn(form.name, error != ERROR_SUCCESS ? error : ERROR_FILE_CORRUPT, kept);
     const SafeCopyResult restored = CopyFileSafely(kept, target, progress, budget);
     if (restored.error != ERROR_SUCCESS)
-        return FailedOn(entry.name, restored.error, restored.failure == CopyFailure::Source ? kept : target);
-    return {entry.name, done};
+        return FailedOn(form.name, restored.error, restored.failure == CopyFailure::Source ? kept : target);
+    return {form.name, FormStatus::Restored};
+}
+
+FormResult Done(const JournalForm& form)
+{
+    return {form.name, form.before.empty() ? FormStatus::Removed : FormStatus::Restored};
 }
 
 } // namespace
 
-UpgradeReport UndoLastRun(const UpgradeRequest& request, bool force, UpgradeProgress& progress)
+UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request, bool force,
+                          UpgradeProgress& progress)
 {
     UpgradeReport report;
     report.undo = true;
     if (!FindInstallation(request, report))
         return report;
     const std::wstring& installation = *report.installationFolder;
+    const Sha256 sha256;
+    const SystemWideLock lock(InstallationLockName(installation, sha256));
+    if (!lock.Held()) {
+        report.outcome = UpgradeOutcome::AnotherRunAtWork;
+        return report;
+    }
     report.targetFolder = TargetFolderOf(installation);
     report.keepsRecord = !request.installationFolder || IsRegisteredInstallation(*request.installationFolder);
 
-    // A run cut off midway left its temporary file, and its backup in progress.
-    report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder);
-    PromoteBackupInProgress(installation);
-    const std::wstring backup = BackupFolderOf(installation), list = BackupListOf(backup);
-    std::string text;
-    BackupContents contents;
-    if (const unsigned long error = ReadWholeFile(list, text); error != ERROR_SUCCESS) {
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-            report.outcome = UpgradeOutcome::NothingToUndo;
-            return report;
-        }
-        report.missingFolder = backup;
+    const Journal journal(installation);
+    JournalContents contents;
+    if (const unsigned long error = journal.Read(contents); error != ERROR_SUCCESS) {
+        report.outcome = error == ERROR_FILE_NOT_FOUND ? UpgradeOutcome::NothingToUndo : UpgradeOutcome::JournalRefused;
+        report.journalPath = JournalFolderOf(installation);
         report.folderError = error;
-        report.outcome = UpgradeOutcome::FolderUnreadable;
         return report;
     }
-    if (!ReadBackupList(text, contents)) {
-        report.missingFolder = backup;
-        report.folderError = ERROR_FILE_CORRUPT;
-        report.outcome = UpgradeOutcome::FolderUnreadable;
+    // Only the package whose forms the upgrade installed undoes it.
+    const FormSetId packageId = FormSetIdOf(package);
+    if (package.names.empty() || packageId.id.empty() ||
+        std::find(contents.packages.begin(), contents.packages.end(), packageId.id) == contents.packages.end()) {
+        report.outcome = UpgradeOutcome::NotThisPackage;
         return report;
     }
 
-    // The folder is about to change: no id may claim it meanwhile.
+    // A run cut off midway left its temporary files.
+    report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder);
+    // Each form as it is now. A form changed since the upgrade stops the whole
+    // undo before anything changes (unless forced): an older upgrade is never
+    // undone over a newer one, nor half of it.
+    RetryBudget budget;
+    std::vector<FormNow> looks;
+    for (const JournalForm& form : contents.forms)
+        looks.push_back(LookAt(form, TargetPathOf(report.targetFolder, form.name), sha256, progress, budget));
+    if (!force)
+        for (std::size_t i = 0; i < looks.size(); ++i)
+            if (looks[i].error == ERROR_SUCCESS && looks[i].now == Now::Other)
+                report.forms.push_back({contents.forms[i].name, FormStatus::Changed});
+    if (!report.forms.empty()) {
+        report.outcome = UpgradeOutcome::SomeFailed;
+        return report;
+    }
+
+    // From here on the journal says an undo is under way: a cut is finished by
+    // the next /UNDO, and a run in between adds to the journal.
+    if (const unsigned long error = journal.Mark(JournalContents::State::Undoing); error != ERROR_SUCCESS) {
+        report.outcome = UpgradeOutcome::JournalRefused;
+        report.journalPath = JournalFolderOf(installation);
+        report.folderError = error;
+        return report;
+    }
     const bool putsRecordBack = report.keepsRecord && contents.recordKept;
     if (putsRecordBack)
         report.record.error = RemoveFormSet();
-    const Sha256 sha256;
-    RetryBudget budget;
-    BackupContents left = contents;
-    left.entries.clear();
-    for (const BackupEntry& entry : contents.entries) {
-        const std::wstring kept = IncludeTrailingSeparator(backup) + entry.name;
-        report.forms.push_back(
-            UndoForm(entry, TargetPathOf(report.targetFolder, entry.name), kept, force, sha256, progress, budget));
-        const FormStatus status = report.forms.back().status;
-        if (status == FormStatus::Restored || status == FormStatus::Removed)
-            DeleteFileW(kept.c_str());
+    for (std::size_t i = 0; i < contents.forms.size(); ++i) {
+        const JournalForm& form = contents.forms[i];
+        const std::wstring target = TargetPathOf(report.targetFolder, form.name);
+        budget.StartFile();
+        if (looks[i].error != ERROR_SUCCESS)
+            report.forms.push_back(FailedOn(form.name, looks[i].error, target));
+        else if (looks[i].now == Now::Before)
+            report.forms.push_back(Done(form));
         else
-            left.entries.push_back(entry);
+            report.forms.push_back(PutBack(form, target, journal, sha256, progress, budget));
     }
 
-    if (left.entries.empty()) {
-        if (putsRecordBack && report.record.error == ERROR_SUCCESS) {
-            report.record.change = RecordResult::Change::Restored;
-            report.record.error = RestoreFormRecord(contents.recordBefore);
-        }
-        RemoveBackupFolder(backup);
-        report.outcome = UpgradeOutcome::Installed; // a backup whose list names no form is done, too
-        return report;
+    report.outcome = report.forms.empty() ? UpgradeOutcome::Installed : RunOutcomeOf(report.forms);
+    if (report.outcome != UpgradeOutcome::Installed)
+        return report; // the journal and every kept copy stay, for a later undo
+    if (putsRecordBack && report.record.error == ERROR_SUCCESS) {
+        report.record.change = RecordResult::Change::Restored;
+        report.record.error = RestoreFormRecord(contents.recordBefore);
+        if (report.record.error != ERROR_SUCCESS)
+            return report; // the journal stays until the record is back too
     }
-    WriteFileSafely(list, BackupListText(left));
-    report.outcome = RunOutcomeOf(report.forms);
+    journal.Remove(contents);
     return report;
 }

@@ -2,7 +2,7 @@
 
 #include "system/Clock.h"
 #include "system/Exceptions.h"
-#include "system/SharedAppend.h"
+#include "files/SharedAppend.h"
 #include "system/Text.h"
 #include "system/Utf8.h"
 #include "upgrade/InstallationLookup.h"
@@ -40,6 +40,10 @@ std::wstring OutcomeText(const UpgradeReport& report)
             return Concat({L"撤销完成，已恢复为升级前的版本，", UndoCountsText(forms)});
         return Concat({L"升级成功，", RunCounts(forms)});
     case UpgradeOutcome::NothingToUndo: return NothingToUndoText();
+    case UpgradeOutcome::NotThisPackage: return NotThisPackageText();
+    case UpgradeOutcome::JournalRefused: return JournalRefusedText(report.journalPath, report.folderError);
+    case UpgradeOutcome::AnotherRunAtWork: return AnotherRunAtWorkText();
+    case UpgradeOutcome::CaseTwins: return CaseTwinsText(report.caseTwins);
     case UpgradeOutcome::SomeFailed:
         if (report.undo)
             return Concat({L"撤销没有全部完成，备份保留，可再次撤销，", UndoCountsText(forms)});
@@ -152,6 +156,8 @@ std::wstring LogText(const LogEntry& entry)
     if (report)
         for (const FormResult& form : report->forms)
             text += Concat({FormLine(form, report->holders, report->undo), L"\r\n"});
+    if (report && report->journalError != ERROR_SUCCESS)
+        text += Concat({NotUndoableText(report->journalError), L"\r\n"});
     text += RecordLine(entry.record);
     const std::wstring outcome = report ? OutcomeText(*report) : Concat({L"升级失败：", entry.failure});
     const std::wstring exitCode =

@@ -2,7 +2,7 @@
 // The log an administrator asks for: one entry appended per run, in UTF-8, to a
 // file that other runs (other computers, on a share) may append to at once.
 #include "system/Retry.h"
-#include "system/SharedAppend.h"
+#include "files/SharedAppend.h"
 #include "upgrade/InstallRecord.h"
 #include "upgrade/UpgradeRun.h"
 

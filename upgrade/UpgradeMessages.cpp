@@ -106,6 +106,34 @@ std::wstring NothingToUndoText()
     return L"没有可撤销的升级";
 }
 
+std::wstring NotThisPackageText()
+{
+    return L"上次升级安装的不是本程序旁边的表格，没有撤销任何表格";
+}
+
+std::wstring JournalRefusedText(const std::wstring& journalFolder, unsigned long error)
+{
+    return Concat({L"备份\"", journalFolder, L"\"中的撤销日志无法使用，没有更改任何文件：", SystemErrorText(error)});
+}
+
+std::wstring AnotherRunAtWorkText()
+{
+    return L"另一个升级正在进行，没有更改任何文件，请稍后重试";
+}
+
+std::wstring CaseTwinsText(const std::vector<std::wstring>& twins)
+{
+    std::wstring names;
+    for (const std::wstring& name : twins)
+        names += Concat({names.empty() ? L"" : L"、", L"\"", name, L"\""});
+    return Concat({L"表格", names, L"的名称只有大小写不同，Windows 无法在一个文件夹中同时保存，没有安装任何表格"});
+}
+
+std::wstring NotUndoableText(unsigned long error)
+{
+    return Concat({L"本次升级无法撤销：无法保存升级前的表格：", SystemErrorText(error)});
+}
+
 std::wstring UndoFailureReason(const FormResult& result)
 {
     if (result.status == FormStatus::Changed)

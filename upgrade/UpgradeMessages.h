@@ -53,10 +53,21 @@ std::wstring HoldersText(const std::vector<ProgramInProcess>& holders);
 // The box that asks the person to close the holders of these forms and retry.
 std::wstring HeldFormsText(const std::vector<std::wstring>& heldForms, const std::wstring& holders);
 
+// Another run or undo is at work on the installation: nothing was changed.
+std::wstring AnotherRunAtWorkText();
+// Two forms whose names differ only in letter case: nothing was installed.
+std::wstring CaseTwinsText(const std::vector<std::wstring>& twins);
+// The journal that would let /UNDO put this run back could not be kept.
+std::wstring NotUndoableText(unsigned long error);
+
 // Undo: the question first, then what it did.
 std::wstring UndoQuestionText();
 std::wstring UndoneText();
 std::wstring NothingToUndoText();
+// The last upgrade did not install the forms beside the program: nothing undone.
+std::wstring NotThisPackageText();
+// The journal is not one this program wrote, or cannot be read: nothing changed.
+std::wstring JournalRefusedText(const std::wstring& journalFolder, unsigned long error);
 // What could not be put back, and why; the backup keeps it for a later undo.
 std::wstring UndoFailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results);
 // The reason a form is not put back: changed since the run, or the system's reason.

@@ -1,13 +1,16 @@
 #include "upgrade/UpgradeRun.h"
 
+#include "system/SystemWideLock.h"
 #include "system/Path.h"
-#include "upgrade/Backup.h"
+#include "system/Utf8.h"
 #include "upgrade/FormRecord.h"
 #include "upgrade/InstallationLookup.h"
+#include "upgrade/Journal.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -27,78 +30,156 @@ FormSetId FormSetIdOfInstalled(const std::vector<FormResult>& installed, const S
     return FormSetIdOf(digests, sha256);
 }
 
-// Installs the run's forms, one at a time, into the report. Each form's bytes
-// are hashed as they are compared or written; before a form is replaced its
-// backup is kept, and on the registered installation FormSet goes before the
-// first replace: a run cut off after it leaves no id that the "System" folder
-// contradicts, and a backup that undoes what it did.
+// Installs the run's forms into the report. Every form is surveyed first (its
+// bytes and the target's, each hashed); before the first one changes, the
+// journal names all that are about to change and, on the registered
+// installation, FormSet goes; then each is installed in list order, its old
+// bytes kept in the journal's folder before its replace. A run cut off anywhere
+// leaves no id that "System" contradicts, and a journal that undoes what it did.
 class FormInstaller {
 public:
-    FormInstaller(const FormList& forms, UpgradeReport& report, UpgradeProgress& progress)
-        : forms_(forms), report_(report), progress_(progress),
-          backup_(*report.installationFolder, report.keepsRecord)
+    FormInstaller(const FormList& forms, UpgradeReport& report, UpgradeProgress& progress, const Sha256& sha256)
+        : forms_(forms), report_(report), progress_(progress), sha256_(sha256), journal_(*report.installationFolder),
+          surveys_(forms.names.size())
     {
-        options_.compareFirst = true;
+        report_.forms.resize(forms.names.size());
         options_.digest = &sha256_;
-        // Before a form is replaced or added: the backup keeps what it replaces,
-        // then FormSet goes, once, before the first change.
-        options_.beforeReplace = [this](const std::string& installedSha256, RetryBudget& budget) -> unsigned long {
-            unsigned long error = backup_.Keep(name_, target_, installedSha256, progress_, budget);
-            if (error == ERROR_SUCCESS && report_.keepsRecord && !formSetRemoved_) {
-                error = RemoveFormSet();
-                formSetRemoved_ = error == ERROR_SUCCESS;
-            }
-            return error;
+        options_.beforeReplace = [this](const std::string&, RetryBudget& budget) -> unsigned long {
+            const CopySurvey& survey = surveys_[static_cast<std::size_t>(index_)];
+            if (!journaled_ || survey.targetSha256.empty())
+                return ERROR_SUCCESS; // an added form has no old bytes to keep
+            return journal_.Keep(TargetOf(index_), survey.targetSha256, sha256_, progress_, budget);
         };
     }
 
-    // A target that already holds the form's bytes is left as it is: no
-    // temporary file, no flush, no replace, its times unchanged, and a program
-    // that has it open for reading does not stop the run. "In use" is asked only
-    // of the file that failed.
-    void Install(int index, RetryBudget& budget)
+    // Installs these forms, given in list order.
+    void Install(const std::vector<int>& indices, RetryBudget& budget)
     {
-        progress_.FormStarting(index);
-        const auto at = static_cast<std::size_t>(index);
-        name_ = forms_.names[at];
-        const std::wstring& name = name_;
-        const std::wstring source = forms_.PathOf(at);
-        target_ = TargetPathOf(report_.targetFolder, name);
-        const std::wstring& target = target_;
-        const SafeCopyResult copied = CopyFileSafely(source, target, progress_, budget, options_);
-        FormResult result{name, copied.leftAsItWas ? FormStatus::Current : FormStatus::Installed};
-        if (copied.error != ERROR_SUCCESS) {
-            // A refusal before the replace is the target's too: its backup could not read it.
-            result = FailedOn(name, copied.error, copied.failure == CopyFailure::Source ? source : target);
-        } else {
-            result.sha256 = copied.sha256;
-            result.hashError = copied.digestError;
+        std::vector<JournalForm> changing;
+        for (const int index : indices)
+            if (Survey(index, budget))
+                changing.push_back(JournalFormOf(index, surveys_[static_cast<std::size_t>(index)].sourceSha256));
+        const unsigned long prepared = BeforeTheFirstChange(changing);
+        for (const int index : indices) {
+            progress_.FormStarting(index);
+            FormResult& result = report_.forms[static_cast<std::size_t>(index)];
+            if (result.status == FormStatus::Outdated)
+                result = prepared == ERROR_SUCCESS ? Replace(index, budget) : FailedOn(result.name, prepared, TargetOf(index));
+            progress_.FormDone(index, result.status == FormStatus::Failed ? result.error : ERROR_SUCCESS);
         }
-        if (at < report_.forms.size())
-            report_.forms[at] = result;
-        else
-            report_.forms.push_back(result);
-        progress_.FormDone(index, result.error);
     }
 
     // The end of the run: the id of a complete run that keeps the record, and
-    // the backup of a run that changed anything in the place of the last one.
+    // a journal whose upgrade is finished, marked so.
     void Finish()
     {
-        if (report_.keepsRecord && InstalledCount(report_.forms) == report_.forms.size() && !report_.forms.empty())
+        const bool complete = InstalledCount(report_.forms) == report_.forms.size() && !report_.forms.empty();
+        if (complete && report_.keepsRecord)
             report_.formSet = FormSetIdOfInstalled(report_.forms, sha256_);
-        backup_.Finish();
+        if (complete && journaled_)
+            journal_.Mark(JournalContents::State::Done);
     }
 
 private:
+    std::wstring TargetOf(int index) const
+    {
+        return TargetPathOf(report_.targetFolder, forms_.names[static_cast<std::size_t>(index)]);
+    }
+    JournalForm JournalFormOf(int index, const std::string& after) const
+    {
+        return {forms_.names[static_cast<std::size_t>(index)], surveys_[static_cast<std::size_t>(index)].targetSha256,
+                after};
+    }
+
+    // Compares the form with its target, both hashed. A form already current
+    // is done; one to change is marked Outdated until it is installed.
+    bool Survey(int index, RetryBudget& budget)
+    {
+        const auto at = static_cast<std::size_t>(index);
+        const std::wstring& name = forms_.names[at];
+        const std::wstring source = forms_.PathOf(at), target = TargetOf(index);
+        budget.StartFile();
+        CopySurvey& survey = surveys_[at] = SurveyCopy(source, target, sha256_, progress_, budget);
+        FormResult& result = report_.forms[at];
+        if (survey.sameness == Sameness::Unknown) {
+            result = FailedOn(name, survey.error, survey.failure == CopyFailure::Source ? source : target);
+            return false;
+        }
+        result = {name, survey.sameness == Sameness::Same ? FormStatus::Current : FormStatus::Outdated};
+        result.sha256 = survey.sourceSha256;
+        return result.status == FormStatus::Outdated;
+    }
+
+    // Before the first form of these changes: the journal names them all, in
+    // one write (a run that cannot keep a journal at all goes on without one
+    // and cannot be undone), and FormSet goes, once. ERROR_SUCCESS, or the
+    // error that keeps every one of them from changing.
+    unsigned long BeforeTheFirstChange(const std::vector<JournalForm>& changing)
+    {
+        if (changing.empty())
+            return ERROR_SUCCESS;
+        if (journaled_ || report_.journalError == ERROR_SUCCESS) {
+            const unsigned long error = journal_.Prepare(PackageId(), report_.keepsRecord, changing);
+            if (error != ERROR_SUCCESS && journal_.HoldsUnfinishedUpgrade())
+                return error; // what it keeps of before must never be lost
+            journaled_ = error == ERROR_SUCCESS;
+            report_.journalError = error;
+        }
+        if (report_.keepsRecord && !formSetRemoved_) {
+            if (const unsigned long error = RemoveFormSet(); error != ERROR_SUCCESS)
+                return error;
+            formSetRemoved_ = true;
+        }
+        return ERROR_SUCCESS;
+    }
+
+    FormResult Replace(int index, RetryBudget& budget)
+    {
+        const auto at = static_cast<std::size_t>(index);
+        const std::wstring& name = forms_.names[at];
+        const std::wstring source = forms_.PathOf(at), target = TargetOf(index);
+        index_ = index;
+        const SafeCopyResult copied = CopyFileSafely(source, target, progress_, budget, options_);
+        if (copied.error != ERROR_SUCCESS)
+            // A refusal before the replace is the target's too: its old bytes could not be kept.
+            return FailedOn(name, copied.error, copied.failure == CopyFailure::Source ? source : target);
+        FormResult result{name, FormStatus::Installed};
+        result.sha256 = copied.sha256;
+        result.hashError = copied.digestError;
+        // The package changed while the run read it: the journal names what was installed.
+        if (journaled_ && !copied.sha256.empty() && copied.sha256 != surveys_[at].sourceSha256)
+            journal_.Prepare(PackageId(), report_.keepsRecord, {JournalFormOf(index, copied.sha256)});
+        return result;
+    }
+
+    // The id of the forms beside the program, which the journal names so that
+    // only this package's /UNDO undoes them.
+    std::wstring PackageId()
+    {
+        if (packageId_.empty()) {
+            FormDigests digests;
+            for (std::size_t i = 0; i < forms_.names.size(); ++i) {
+                unsigned long error = ERROR_SUCCESS;
+                digests.push_back({forms_.names[i], surveys_[i].sourceSha256.empty()
+                                                        ? sha256_.HexOfFile(forms_.PathOf(i), error)
+                                                        : surveys_[i].sourceSha256});
+            }
+            packageId_ = FormSetIdOf(digests, sha256_).id;
+        }
+        return packageId_;
+    }
+
     const FormList& forms_;
     UpgradeReport& report_;
     UpgradeProgress& progress_;
-    Sha256 sha256_;
-    RunBackup backup_;
+    const Sha256& sha256_;
+    Journal journal_;
+    std::vector<CopySurvey> surveys_;
     SafeCopyOptions options_;
-    std::wstring name_, target_; // the form being installed
+    int index_ = 0;           // the form being replaced
+    bool journaled_ = false;  // the journal names this run's changes
     bool formSetRemoved_ = false;
+    std::wstring packageId_;
 };
 
 std::vector<int> HeldForms(const std::vector<FormResult>& forms)
@@ -152,13 +233,28 @@ void TryHeldFormsAgain(FormInstaller& installer, const UpgradeRequest& request, 
             if (showMessage(HeldFormsText(names, report.holders), MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
                 return;
         }
-        for (const int index : held)
-            installer.Install(index, budget);
+        installer.Install(held, budget);
     }
     report.holders.clear();
 }
 
 } // namespace
+
+std::wstring InstallationLockName(const std::wstring& installationFolder, const Sha256& sha256)
+{
+    unsigned long error = ERROR_SUCCESS;
+    return L"QuendravFormUpgrade." + FromUtf8(sha256.Hex(Utf8(ComparableFolderText(installationFolder)), error));
+}
+
+std::optional<std::pair<std::wstring, std::wstring>> CaseTwinsOf(const std::vector<std::wstring>& names)
+{
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t j = i + 1; j < names.size(); ++j)
+            if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, names[i].c_str(), -1, names[j].c_str(), -1) ==
+                CSTR_EQUAL)
+                return std::pair{names[i], names[j]};
+    return std::nullopt;
+}
 
 FormResult FailedOn(const std::wstring& name, unsigned long error, const std::wstring& file)
 {
@@ -220,15 +316,27 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
         return report;
     }
 
+    const Sha256 sha256;
+    const SystemWideLock lock(InstallationLockName(*report.installationFolder, sha256));
+    if (!lock.Held()) {
+        report.outcome = UpgradeOutcome::AnotherRunAtWork;
+        return report;
+    }
+    if (const auto twins = CaseTwinsOf(forms.names)) {
+        report.caseTwins = {twins->first, twins->second};
+        report.outcome = UpgradeOutcome::CaseTwins;
+        return report;
+    }
     report.targetFolder = TargetFolderOf(*report.installationFolder);
     report.keepsRecord = !request.installationFolder || IsRegisteredInstallation(*request.installationFolder);
     report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder);
-    FormInstaller installer(forms, report, progress);
+    FormInstaller installer(forms, report, progress, sha256);
     const int formCount = static_cast<int>(forms.names.size());
     progress.Starting(formCount);
+    std::vector<int> every(forms.names.size());
+    std::iota(every.begin(), every.end(), 0);
     RetryBudget budget;
-    for (int i = 0; i < formCount; ++i)
-        installer.Install(i, budget);
+    installer.Install(every, budget);
     TryHeldFormsAgain(installer, request, report, progress, showMessage);
     installer.Finish();
     report.outcome = RunOutcomeOf(report.forms);
@@ -245,6 +353,8 @@ void ShowClosingMessage(const FormList& forms, const UpgradeReport& report, cons
     case UpgradeOutcome::SomeInUse:
         showMessage(FailureText(report.targetFolder, report.forms), MB_OK | MB_ICONWARNING);
         break;
+    case UpgradeOutcome::AnotherRunAtWork: showMessage(AnotherRunAtWorkText(), MB_OK | MB_ICONWARNING); break;
+    case UpgradeOutcome::CaseTwins: showMessage(CaseTwinsText(report.caseTwins), MB_OK | MB_ICONWARNING); break;
     default: break;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The upgrade run: every listed form copied into the host's "System" folder.
-#include "system/SafeCopy.h"
+#include "files/SafeCopy.h"
 #include "upgrade/FormList.h"
 #include "upgrade/FormRecord.h"
 #include "upgrade/FormSet.h"
@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The title of every program message box.
@@ -41,7 +42,11 @@ enum class UpgradeOutcome {
     SomeInUse,     // some forms could not be installed, each only because another program had it open
     NoForms,       // there was no form to install
     FolderUnreadable, // unattended: the installation's folder or its System folder could not be looked at
-    NothingToUndo, // undo: no run left a backup
+    NothingToUndo, // undo: no run left a journal
+    NotThisPackage, // undo: the last upgrade did not install the forms beside the program
+    JournalRefused, // undo: the journal is not one this program wrote (a name that is a path), or cannot be read
+    AnotherRunAtWork, // another run or undo is at work on this installation: nothing was changed
+    CaseTwins,     // two forms whose names differ only in letter case: nothing was changed
     AllCurrent,    // a check: every form is current
     SomeOutdated,  // a check: some form is missing or different
     SomeUnchecked, // a check: some form could not be read
@@ -70,6 +75,12 @@ struct UpgradeReport {
     bool keepsRecord = false;
     FormSetId formSet; // a complete run's id, when it keeps the record
     std::wstring holders; // who holds the forms still held at the end, named
+    // The journal that lets /UNDO put the run back could not be kept (the
+    // installation folder cannot be written): the run went on without it and
+    // cannot be undone. The system's error, or 0.
+    unsigned long journalError = 0;
+    std::vector<std::wstring> caseTwins; // CaseTwins: the two names
+    std::wstring journalPath;            // JournalRefused: the journal, with folderError
     RecordResult record;  // undo: what it did to the record of the installed forms
     std::wstring targetFolder;                      // the installation folder and "\System
     std::vector<FormResult> forms;
@@ -81,6 +92,14 @@ struct UpgradeReport {
 std::wstring TargetFolderOf(const std::wstring& installationFolder);
 // Where the form of this name goes: the target folder, a backslash and the name.
 std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& name);
+
+// The name of the lock that one run or undo at a time holds on an installation,
+// across sessions and accounts, the same for every spelling of its folder.
+std::wstring InstallationLockName(const std::wstring& installationFolder, const Sha256& sha256);
+
+// Two names of the list that differ only in letter case, which Windows cannot
+// hold in one folder; none when there are none.
+std::optional<std::pair<std::wstring, std::wstring>> CaseTwinsOf(const std::vector<std::wstring>& names);
 
 // A form that failed on this file, with the system's error: "in use" when
 // another program has that file open.
@@ -99,12 +118,14 @@ UpgradeOutcome RunOutcomeOf(const std::vector<FormResult>& forms);
 bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report);
 
 // One whole run up to its closing box: looks up the installation (unless a
-// folder is given), asks for confirmation, removes what an earlier cut-off run
-// left, and installs each form with progress. A form whose target already holds
-// its bytes is left untouched and counts as installed. On the registered
-// installation, FormSet is taken away before the first form is replaced, and
-// a form is not replaced while it cannot be. A record of the wrong
-// type, or an unattended run's record without a folder, raises ERegistryException.
+// folder is given), asks for confirmation, takes the installation's lock (one
+// run or undo at a time), removes what an earlier cut-off run left, and installs
+// each form with progress. A form whose target already holds its bytes is left
+// untouched and counts as installed. Before the first form changes, the journal
+// names every form about to change, and on the registered installation FormSet
+// is taken away; a form is not replaced while either cannot be done, nor before
+// its old bytes are kept. A record of the wrong type, or an unattended run's
+// record without a folder, raises ERegistryException.
 UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress,
                          const ProgramMessageBox& showMessage);
 

@@ -1,7 +1,7 @@
 #include "window/FileListBox.h"
 
 #include "system/Exceptions.h"
-#include "system/FileSearch.h"
+#include "files/FileSearch.h"
 #include "system/Path.h"
 #include "system/Text.h"
 

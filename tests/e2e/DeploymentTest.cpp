@@ -61,18 +61,17 @@ protected:
     const std::vector<std::wstring> twoForms{L"a.tqf", L"钢筋安装工程检验批.tqf"};
     const std::vector<std::wstring> threeForms{L"a.tqf", L"b.tqf", L"钢筋安装工程检验批.tqf"};
 
-    // b.tqf's older copy, held by another program: a run that comes to it waits.
+    // b.tqf's older copy, held by another program: a run told to wait for it
+    // (/WAIT) is still at work once it has installed the others.
     UniqueFile HoldAnOlderB()
     {
         WriteTextFile(bench.Installed(L"b.tqf"), "old b");
         return HoldUnshared(bench.Installed(L"b.tqf"));
     }
-    // Until a run has installed these bytes as a.tqf and is at b.tqf's copy.
+    // Until a run has installed these bytes as a.tqf, and waits for b.tqf.
     void WaitUntilTheRunIsAtB(const std::string& installedA)
     {
-        WaitUntil("a.tqf installed and b.tqf's copy begun", [&] {
-            return ReadTextFile(bench.Installed(L"a.tqf")) == installedA && HasTemporaryCopy(bench.systemDir);
-        });
+        WaitUntil("a.tqf installed", [&] { return ReadTextFile(bench.Installed(L"a.tqf")) == installedA; });
     }
 
     // The rule every detection rule relies on: a FormSet present names the
@@ -341,7 +340,7 @@ TEST_F(Deployment, ARunKilledMidwayLeavesNoFormSetThatSystemContradicts)
     UniqueFile held = HoldAnOlderB();
     ASSERT_TRUE(held);
     {
-        RunningProgram app(bench.program, L"/S");
+        RunningProgram app(bench.program, L"/S /WAIT=60");
         WaitUntilTheRunIsAtB("newer a");
         ASSERT_TRUE(TerminateProcess(app.Process(), 9));
         WaitForSingleObject(app.Process(), 10000);
@@ -364,7 +363,7 @@ TEST_F(Deployment, ThePackageChangedDuringARunIsRecordedAsItWasInstalled)
     bench.AddForm(L"b.tqf", "new b");
     UniqueFile held = HoldAnOlderB();
     ASSERT_TRUE(held);
-    RunningProgram app(bench.program, L"/S");
+    RunningProgram app(bench.program, L"/S /WAIT=60");
     // a.tqf is installed; b.tqf waits for its holder. The share is updated now.
     WaitUntilTheRunIsAtB("new a");
     bench.AddForm(L"a.tqf", "a from the updated share");

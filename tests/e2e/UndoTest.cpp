@@ -108,15 +108,17 @@ TEST_F(Undo, AHeldFormGivesTheRetryCodeAndALaterUndoFinishes)
     EXPECT_FALSE(KeyExists(kRecordKey));
 }
 
-TEST_F(Undo, AFormChangedAfterTheRunIsLeftAloneAndNamedUnlessForced)
+TEST_F(Undo, AFormChangedAfterTheRunStopsItBeforeAnythingChangesUnlessForced)
 {
     const std::string before = Contents(bench.systemDir);
     EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    const auto formSet = RecordText(L"FormSet");
     WriteTextFile(bench.Installed(L"a.tqf"), "edited by hand");
+    const std::string edited = Contents(bench.systemDir);
     EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kSomeFailed);
     EXPECT_TRUE(Contains(Log(), L"未能恢复：a.tqf：升级后已被改动")) << Log();
-    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "edited by hand");
-    EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "old 钢筋");
+    EXPECT_EQ(Contents(bench.systemDir), edited) << "no half of an undo over a newer change";
+    EXPECT_EQ(RecordText(L"FormSet"), formSet);
     EXPECT_EQ(RunSilently(L"/UNDO /FORCE /S"), kInstalled);
     EXPECT_EQ(Contents(bench.systemDir), before);
 }
@@ -155,9 +157,8 @@ TEST_F(Undo, ARunCutOffMidwayIsUndoneAsFarAsItWent)
         // The last form's older copy is held, so the run is still at it when it is killed.
         UniqueFile held(CreateFileW(last.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(held);
-        RunningProgram app(bench.program, L"/S");
+        RunningProgram app(bench.program, L"/S /WAIT=60");
         WaitUntil("the first two forms changed", [&] { return ReadTextFile(bench.Installed(L"c.tqf")) == "new c"; });
-        Sleep(200);
         ASSERT_TRUE(TerminateProcess(app.Process(), 9));
         WaitForSingleObject(app.Process(), 10000);
     }

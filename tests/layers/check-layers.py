@@ -3,8 +3,9 @@
 ones, and that no file reaches itself through its includes.
 
 Layers, each allowed to include only itself and what is listed:
-  ui -> upgrade, window, system, res      res -> window, upgrade (data for ui)
-  upgrade -> system                       window -> system
+  ui -> upgrade, window, files, system, res   res -> window, upgrade (data for ui)
+  upgrade -> files, system                    window -> files, system
+  files -> system (working on files, beside the other system services)
 Prints each breach and exits 1 when there is any.
 """
 import re
@@ -13,10 +14,11 @@ from pathlib import Path
 
 ALLOWED = {
     "system": {"system"},
-    "window": {"window", "system"},
-    "upgrade": {"upgrade", "system"},
-    "res": {"res", "window", "upgrade", "system"},
-    "ui": {"ui", "upgrade", "window", "system", "res"},
+    "files": {"files", "system"},
+    "window": {"window", "files", "system"},
+    "upgrade": {"upgrade", "files", "system"},
+    "res": {"res", "window", "upgrade", "files", "system"},
+    "ui": {"ui", "upgrade", "window", "files", "system", "res"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 

@@ -91,6 +91,31 @@ else
     check "a checkout that cannot be read stops the build, saying why" grep -q "not a git repository" "$work/broken.out"
 fi
 
+# A hostile checkout: HEAD naming a file outside the repository, a ref that is a
+# link out of it, packed-refs a FIFO. The time is refused, no file's content is
+# printed, and nothing waits for ever.
+hostile_head() { # hostile_head WHAT: the script fails at once, its output holds no secret
+    if timeout 30 env -u SOURCE_DATE_EPOCH "$work/heads/scripts/source-date-epoch.sh" >"$work/heads.out" 2>&1; then
+        fail "$1 stops the build"
+    elif grep -q TOPSECRET "$work/heads.out"; then
+        fail "$1 stops the build without printing a file's content ($(cat "$work/heads.out"))"
+    else
+        pass "$1 stops the build without printing a file's content"
+    fi
+}
+git clone -q --no-local "$root" "$work/heads" 2>/dev/null
+cp "$root/scripts/source-date-epoch.sh" "$work/heads/scripts/"
+printf 'TOPSECRET\n' >"$work/secret.txt"
+echo 'ref: ../../secret.txt' >"$work/heads/.git/HEAD"
+hostile_head "HEAD naming a file outside the repository"
+echo 'ref: refs/heads/planted' >"$work/heads/.git/HEAD"
+ln -s "$work/secret.txt" "$work/heads/.git/refs/heads/planted"
+hostile_head "a ref that links out of the repository"
+rm "$work/heads/.git/refs/heads/planted"
+rm -f "$work/heads/.git/packed-refs"
+mkfifo "$work/heads/.git/packed-refs"
+hostile_head "packed-refs that is a FIFO"
+
 # No release from stand-ins.
 refused "dist refuses the stand-in forms and says how to add real ones" "forms/ holds no real forms" "$a"
 check "no release zip was made from stand-ins" test ! -e "$a/dist/form-upgrade.zip"
@@ -108,6 +133,14 @@ refused "--out refuses a form that its list does not name, naming it" 'stale.tqf
 rm "$work/demo-out/北京建安部分改动表格/stale.tqf"
 check "an earlier output is replaced" dist "$a" --demo --out "$work/demo-out"
 check "and listed anew" bash -c "cd '$work/demo-out' && sha256sum -c --quiet dist-files.sha256"
+# A list planted in an earlier output that names a file outside it: refused, and the file kept.
+printf 'precious\n' >"$work/precious.txt"
+cp "$work/demo-out/dist-files.sha256" "$work/list.saved"
+printf '%s  ../precious.txt\n' "$(sha256sum <"$work/precious.txt" | cut -d' ' -f1)" >>"$work/demo-out/dist-files.sha256"
+refused "--out refuses a list that names a file outside the folder, naming it" '"../precious.txt"' "$a" --demo \
+    --out "$work/demo-out"
+check "and that file is kept" test -f "$work/precious.txt"
+cp "$work/list.saved" "$work/demo-out/dist-files.sha256"
 # The maker's delivery, a folder named like the forms folder holding only forms, is not an output of dist.
 delivery="$work/delivery/北京建安部分改动表格"
 mkdir -p "$delivery"
@@ -194,6 +227,21 @@ printf 'twin' >"$b/forms/X.tqf"
 refused "forms whose names differ only in case stop dist, naming one" '"X.tqf"' "$b"
 check "and the other" grep -q '"x.TQF"' "$b/dist.out"
 rm "$b/forms/X.tqf"
+
+# A name Windows cannot hold as a file of the forms folder (a path, a device, an
+# option, a wildcard) stops the build, naming it.
+for name in 'x\..\..\..\evil.tqf' '-rf.tqf' 'a"b.tqf' 'a:b*?.tqf' 'CON.tqf'; do
+    printf 'x' >"$b/forms/$name"
+    refused "the form name $name stops dist" "The form name" "$b"
+    check "and dist names it" grep -qF -- "$name" "$b/dist.out"
+    rm -- "$b/forms/$name"
+done
+# A path-like name an older build left staged is never cleaned up as a path.
+printf 'precious\n' >"$b/victim.tqf"
+printf 'stale' >"$b/build/x86/北京建安部分改动表格/x\..\..\..\..\victim.tqf"
+refused "a stray staged name stops dist, naming it" 'victim.tqf' "$b"
+check "and what it reads as a path outside the build is kept" test -f "$b/victim.tqf"
+rm -f -- "$b/build/x86/北京建安部分改动表格/x\..\..\..\..\victim.tqf" "$b/victim.tqf"
 
 # A name that GBK cannot hold stops dist, naming it.
 printf 'x' >"$b/forms/한글.tqf"

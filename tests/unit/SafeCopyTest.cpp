@@ -1,7 +1,7 @@
 // The safe replace under interference: files held for a moment, long names, and
 // what a cut-off run leaves behind.
 #include "system/Handles.h"
-#include "system/SafeCopy.h"
+#include "files/SafeCopy.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The program's small text rules, each a table of cases.
 #include "system/Path.h"
-#include "system/Wildcard.h"
+#include "files/Wildcard.h"
 #include "upgrade/FormList.h"
 #include "upgrade/UpgradeMessages.h"
 #include "window/Application.h"

@@ -1,10 +1,10 @@
-#include "system/FileSearch.h"
+#include "files/FileSearch.h"
 
 #include "system/Exceptions.h"
 #include "system/Handles.h"
 #include "system/Path.h"
 #include "system/Text.h"
-#include "system/Wildcard.h"
+#include "files/Wildcard.h"
 
 #include <algorithm>
 

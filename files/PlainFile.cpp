@@ -1,4 +1,4 @@
-#include "system/PlainFile.h"
+#include "files/PlainFile.h"
 
 #include "system/SystemLibrary.h"
 
@@ -25,28 +25,24 @@ bool MarkForDeletion(HANDLE file, unsigned long& error)
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // ERROR_SUCCESS for a plain file; a folder is refused as Windows refuses to open
 // one as a file (Wine opens it), anything else as not plain.
-unsigned long PlainFileError(HANDLE file)
+unsigned long PlainFileError(HANDLE file, OtherNames otherNames = OtherNames::Refused)
 {
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file, &information))
         return GetLastError();
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return ERROR_ACCESS_DENIED;
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || information.nNumberOfLinks != 1)
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        (information.nNumberOfLinks != 1 && otherNames == OtherNames::Refused))
         return kNotAPlainFile;
     return ERROR_SUCCESS;
 }
 
-} // namespace
-
-UniqueFile OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
-                         unsigned long disposition, unsigned long flags, unsigned long& error)
+UniqueFile OpenWithoutFollowing(const std::wstring& path, unsigned long access, unsigned long share,
+                                unsigned long disposition, unsigned long flags, OtherNames otherNames,
+                                unsigned long& error)
 {
     UniqueFile file(CreateFileW(path.c_str(), access, share, nullptr, disposition,
                                 flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -54,17 +50,26 @@ UniqueFile OpenPlainFile(const std::wstring& path, unsigned long access, unsigne
         error = GetLastError();
         return file;
     }
-    error = PlainFileError(file.get());
+    error = PlainFileError(file.get(), otherNames);
     if (error != ERROR_SUCCESS)
         file.reset();
     return file;
 }
 
-unsigned long DeletePlainFile(const std::wstring& path)
+} // namespace
+
+UniqueFile OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
+                         unsigned long disposition, unsigned long flags, unsigned long& error)
+{
+    return OpenWithoutFollowing(path, access, share, disposition, flags, OtherNames::Refused, error);
+}
+
+unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames)
 {
     // Unshared: it opens only while no program holds the file.
     unsigned long error = ERROR_SUCCESS;
-    UniqueFile file = OpenPlainFile(path, DELETE | FILE_READ_ATTRIBUTES, 0, OPEN_EXISTING, 0, error);
+    UniqueFile file =
+        OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES, 0, OPEN_EXISTING, 0, otherNames, error);
     if (!file)
         return error;
     if (MarkForDeletion(file.get(), error))

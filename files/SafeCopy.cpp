@@ -1,10 +1,10 @@
-#include "system/SafeCopy.h"
+#include "files/SafeCopy.h"
 
-#include "system/FileCompare.h"
-#include "system/FileSearch.h"
+#include "files/FileCompare.h"
+#include "files/FileSearch.h"
 #include "system/Handles.h"
 #include "system/Path.h"
-#include "system/PlainFile.h"
+#include "files/PlainFile.h"
 
 #include <windows.h>
 
@@ -115,6 +115,42 @@ void TakeDigest(std::optional<Sha256::Hash>& digest, SafeCopyResult& result)
 
 } // namespace
 
+CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, const Sha256& sha256,
+                      CopyObserver& observer, RetryBudget& budget)
+{
+    CopySurvey survey;
+    UniqueFile input;
+    if (survey.error = OpenSource(source, observer, budget, input); survey.error != ERROR_SUCCESS) {
+        survey.failure = CopyFailure::Source;
+        return survey;
+    }
+    std::optional<Sha256::Hash> sourceDigest, targetDigest;
+    FileComparison comparison;
+    survey.error = WithRetries(
+        [&]() -> unsigned long {
+            LARGE_INTEGER start{};
+            if (!SetFilePointerEx(input.get(), start, nullptr, FILE_BEGIN))
+                return GetLastError();
+            sourceDigest.emplace(sha256);
+            targetDigest.emplace(sha256);
+            comparison = CompareWithTarget(input.get(), target, observer, &*sourceDigest, &*targetDigest);
+            if (comparison.sameness == Sameness::Missing)
+                return AddFileToDigest(input.get(), *sourceDigest, observer);
+            return comparison.sameness == Sameness::Unknown ? comparison.error : ERROR_SUCCESS;
+        },
+        observer.Pauser(), budget);
+    if (survey.error == ERROR_SUCCESS)
+        survey.sourceSha256 = sourceDigest->Hex(survey.error);
+    if (survey.error == ERROR_SUCCESS && comparison.sameness != Sameness::Missing)
+        survey.targetSha256 = targetDigest->Hex(survey.error);
+    if (survey.error != ERROR_SUCCESS) {
+        survey.failure = CopyFailure::Target;
+        return survey;
+    }
+    survey.sameness = comparison.sameness;
+    return survey;
+}
+
 SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
                               RetryBudget& budget, const SafeCopyOptions& options)
 {
@@ -174,19 +210,36 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
     return result;
 }
 
-SafeCopyResult CopyToNewFile(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
-                             RetryBudget& budget)
+SafeCopyResult KeepUnderNewName(const std::wstring& file, const std::wstring& newName, CopyObserver& observer,
+                                RetryBudget& budget)
 {
+    if (CreateHardLinkW(newName.c_str(), file.c_str(), nullptr))
+        return {};
+    if (const DWORD linkError = GetLastError(); linkError == ERROR_ALREADY_EXISTS || linkError == ERROR_FILE_EXISTS)
+        return Failed(linkError, CopyFailure::Target);
+    // No hard link here (FAT32, another volume, a share that allows none): a
+    // copy, flushed under a temporary name, then given its own, which it never
+    // takes from anything else.
     UniqueFile input;
-    DWORD error = OpenSource(source, observer, budget, input);
+    DWORD error = OpenSource(file, observer, budget, input);
     if (error != ERROR_SUCCESS)
         return Failed(error, CopyFailure::Source);
-    UniqueFile copy(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::wstring temporaryPath;
+    UniqueFile copy = CreateTemporaryBeside(newName, temporaryPath, error);
     if (!copy)
-        return Failed(GetLastError(), CopyFailure::Target);
+        return Failed(error, CopyFailure::Target);
     CopyFailure failure = CopyFailure::None;
     error = WriteCopy(input.get(), copy.get(), observer, nullptr, failure);
-    return error == ERROR_SUCCESS ? SafeCopyResult{} : Failed(error, failure);
+    copy.reset();
+    if (error == ERROR_SUCCESS && !MoveFileExW(temporaryPath.c_str(), newName.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+        failure = CopyFailure::Target;
+    }
+    if (error != ERROR_SUCCESS) {
+        DeleteFileW(temporaryPath.c_str());
+        return Failed(error, failure);
+    }
+    return {};
 }
 
 unsigned long WriteFileSafely(const std::wstring& path, const std::string& bytes)
@@ -215,10 +268,16 @@ unsigned long ReadWholeFile(const std::wstring& path, std::string& bytes)
                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file)
         return GetLastError();
+    return ReadOpenFile(file.get(), bytes);
+}
+
+unsigned long ReadOpenFile(HANDLE file, std::string& bytes)
+{
+    bytes.clear();
     std::vector<char> chunk(kChunkSize);
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file.get(), chunk.data(), kChunkSize, &read, nullptr))
+        if (!ReadFile(file, chunk.data(), kChunkSize, &read, nullptr))
             return GetLastError();
         if (read == 0)
             return ERROR_SUCCESS;

@@ -1,7 +1,7 @@
-#include "system/SharedAppend.h"
+#include "files/SharedAppend.h"
 
 #include "system/Handles.h"
-#include "system/PlainFile.h"
+#include "files/PlainFile.h"
 
 #include <windows.h>
 

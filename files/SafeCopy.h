@@ -1,8 +1,11 @@
 #pragma once
 // Copying a file over another without ever losing the old one.
+#include "files/FileCompare.h"
 #include "system/CopyObserver.h"
 #include "system/Retry.h"
 #include "system/Sha256.h"
+
+#include <windows.h>
 
 #include <functional>
 
@@ -39,6 +42,22 @@ struct SafeCopyResult {
     unsigned long digestError = 0;
 };
 
+// What a copy finds before it writes anything: whether the target already holds
+// the source's bytes, and the digests of both, each file read to its end, for a
+// journal that must name the bytes before and after before anything changes.
+struct CopySurvey {
+    Sameness sameness = Sameness::Unknown;
+    std::string sourceSha256;
+    std::string targetSha256; // empty when there is no target (Missing)
+    unsigned long error = 0;  // when Unknown: the system's error ...
+    CopyFailure failure = CopyFailure::None; // ... and on which file
+};
+
+// Surveys a copy: the source opened, and the target read, each tried again while
+// another program holds it for a moment, within the budget.
+CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, const Sha256& sha256,
+                      CopyObserver& observer, RetryBudget& budget);
+
 // Copies source to target, replacing an existing target in one step. The copy
 // is written to a temporary file beside the target and flushed to disk first;
 // on any failure the temporary file is removed and the old target is left as
@@ -47,11 +66,13 @@ struct SafeCopyResult {
 SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
                               RetryBudget& budget, const SafeCopyOptions& options = {});
 
-// Copies source to a file of its own that nothing else relies on while it is
-// written (a backup being made), flushed to disk, without the temporary file
-// and the replace. Opening the source is tried again as CopyFileSafely does.
-SafeCopyResult CopyToNewFile(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
-                             RetryBudget& budget);
+// Keeps a file's bytes under a second name that nothing else has: a hard link
+// where the volume allows (no byte copied), else a copy flushed to disk under a
+// temporary name and then given that name. Never writes over anything: when
+// something stands at the name, ERROR_ALREADY_EXISTS (or ERROR_FILE_EXISTS).
+// Opening the file is tried again as CopyFileSafely does.
+SafeCopyResult KeepUnderNewName(const std::wstring& file, const std::wstring& newName, CopyObserver& observer,
+                                RetryBudget& budget);
 
 // Writes the bytes as the whole file in the same safe way: a temporary file
 // beside it, flushed, then put in its place in one step. Returns ERROR_SUCCESS
@@ -60,6 +81,8 @@ unsigned long WriteFileSafely(const std::wstring& path, const std::string& bytes
 
 // The file's bytes, or the system's error.
 unsigned long ReadWholeFile(const std::wstring& path, std::string& bytes);
+// The bytes of an open file from where it stands to its end, or the system's error.
+unsigned long ReadOpenFile(HANDLE file, std::string& bytes);
 
 // Whether a file name is one of the temporary names CopyFileSafely uses.
 bool IsCopyTemporaryName(const std::wstring& name);

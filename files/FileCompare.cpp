@@ -1,4 +1,4 @@
-#include "system/FileCompare.h"
+#include "files/FileCompare.h"
 
 #include "system/Handles.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr LONGLONG kChunkSize = kFileChunkSize;
+constexpr DWORD kChunkSize = kFileChunkSize;
 
 UniqueFile OpenForComparing(const std::wstring& path)
 {
@@ -29,6 +29,26 @@ bool ReadWhole(HANDLE file, char* buffer, DWORD size)
     return ReadFile(file, buffer, size, &read, nullptr) && read == size;
 }
 
+// Reads both files to their ends in step, each chunk into its digest.
+FileComparison CompareAndHashBoth(HANDLE sourceFile, HANDLE targetFile, CopyObserver& observer,
+                                  Sha256::Hash& sourceDigest, Sha256::Hash& targetDigest)
+{
+    std::vector<char> sourceBytes(kChunkSize), targetBytes(kChunkSize);
+    bool same = true;
+    for (;;) {
+        DWORD sourceRead = 0, targetRead = 0;
+        if (!ReadFile(sourceFile, sourceBytes.data(), kChunkSize, &sourceRead, nullptr) ||
+            !ReadFile(targetFile, targetBytes.data(), kChunkSize, &targetRead, nullptr))
+            return Unreadable(GetLastError());
+        if (sourceRead == 0 && targetRead == 0)
+            return {same ? Sameness::Same : Sameness::Different, 0};
+        same = same && sourceRead == targetRead && std::memcmp(sourceBytes.data(), targetBytes.data(), sourceRead) == 0;
+        sourceDigest.Add(sourceBytes.data(), sourceRead);
+        targetDigest.Add(targetBytes.data(), targetRead);
+        observer.BetweenChunks();
+    }
+}
+
 } // namespace
 
 FileComparison CompareFiles(const std::wstring& source, const std::wstring& target, CopyObserver& observer)
@@ -39,8 +59,22 @@ FileComparison CompareFiles(const std::wstring& source, const std::wstring& targ
     return CompareWithTarget(sourceFile.get(), target, observer);
 }
 
+unsigned long AddFileToDigest(HANDLE file, Sha256::Hash& digest, CopyObserver& observer)
+{
+    std::vector<char> chunk(kChunkSize);
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file, chunk.data(), kChunkSize, &read, nullptr))
+            return GetLastError();
+        if (read == 0)
+            return ERROR_SUCCESS;
+        digest.Add(chunk.data(), read);
+        observer.BetweenChunks();
+    }
+}
+
 FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, CopyObserver& observer,
-                                 Sha256::Hash* sourceDigest)
+                                 Sha256::Hash* sourceDigest, Sha256::Hash* targetDigest)
 {
     const UniqueFile targetFile = OpenForComparing(target);
     if (!targetFile) {
@@ -49,16 +83,18 @@ FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, 
             return {Sameness::Missing, 0};
         return Unreadable(error);
     }
+    if (sourceDigest && targetDigest)
+        return CompareAndHashBoth(sourceFile, targetFile.get(), observer, *sourceDigest, *targetDigest);
     LARGE_INTEGER sourceSize{}, targetSize{};
     if (!GetFileSizeEx(sourceFile, &sourceSize) || !GetFileSizeEx(targetFile.get(), &targetSize))
         return Unreadable(GetLastError());
     if (sourceSize.QuadPart != targetSize.QuadPart)
         return {Sameness::Different, 0};
 
-    const auto chunk = static_cast<std::size_t>(std::min(sourceSize.QuadPart, kChunkSize));
+    const auto chunk = static_cast<std::size_t>(std::min<LONGLONG>(sourceSize.QuadPart, kChunkSize));
     std::vector<char> sourceBytes(chunk), targetBytes(chunk);
     for (LONGLONG left = sourceSize.QuadPart; left > 0;) {
-        const auto size = static_cast<DWORD>(std::min(left, kChunkSize));
+        const auto size = static_cast<DWORD>(std::min<LONGLONG>(left, kChunkSize));
         if (!ReadWhole(sourceFile, sourceBytes.data(), size) ||
             !ReadWhole(targetFile.get(), targetBytes.data(), size))
             return Unreadable(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_HANDLE_EOF);

@@ -19,9 +19,14 @@ inline constexpr unsigned long kNotAPlainFile = ERROR_CANT_ACCESS_FILE;
 UniqueFile OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
                          unsigned long disposition, unsigned long flags, unsigned long& error);
 
+// Whether a file that has other names (hard links) may be deleted: deleting one
+// name never touches the bytes under another, so a name the program made as a
+// second name of a file (a kept copy) may go.
+enum class OtherNames { Refused, Allowed };
+
 // Deletes the file when it is plain and no program holds it open: ERROR_SUCCESS,
 // kNotAPlainFile, or the system's error (a sharing violation while it is held).
-unsigned long DeletePlainFile(const std::wstring& path);
+unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames = OtherNames::Refused);
 
 // Renames a plain file, replacing whatever name stands at the destination (a
 // link there is replaced, never followed): ERROR_SUCCESS, kNotAPlainFile, or the

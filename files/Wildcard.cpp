@@ -1,4 +1,4 @@
-#include "system/Wildcard.h"
+#include "files/Wildcard.h"
 
 #include <windows.h>
 

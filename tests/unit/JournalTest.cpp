@@ -1,0 +1,82 @@
+// The journal's lines, read back as they were written, and refused where they
+// are not what this program writes.
+#include "upgrade/Journal.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kOld(64, 'a'), kNew(64, 'b'), kNewer(64, 'c');
+
+} // namespace
+
+TEST(Journal, IsReadBackAsItWasWritten)
+{
+    JournalContents none; // the record was kept, but there was none before the run
+    none.packages = {L"p1"};
+    none.recordKept = true;
+    none.forms = {{L"钢筋 安装.tqf", kOld, kNew}, {L"new.tqf", "", kNew}};
+    JournalContents some = none;
+    some.recordBefore = {true, L"c24568ea", L"2026-12-15T08:30:00Z", std::nullopt, 40};
+    some.state = JournalContents::State::Done;
+    JournalContents elsewhere = none; // a run on another folder: no record to put back
+    elsewhere.recordKept = false;
+    elsewhere.state = JournalContents::State::Undoing;
+
+    for (const JournalContents* contents : {&none, &some, &elsewhere}) {
+        const std::string text = JournalText(*contents);
+        SCOPED_TRACE(text);
+        JournalContents read;
+        ASSERT_TRUE(ReadJournal(text, read));
+        EXPECT_EQ(read.state, contents->state);
+        EXPECT_EQ(read.packages, contents->packages);
+        EXPECT_EQ(read.recordKept, contents->recordKept);
+        EXPECT_EQ(read.recordBefore.exists, contents->recordBefore.exists);
+        EXPECT_EQ(read.recordBefore.formSet, contents->recordBefore.formSet);
+        EXPECT_EQ(read.recordBefore.installed, contents->recordBefore.installed);
+        EXPECT_EQ(read.recordBefore.version, contents->recordBefore.version);
+        EXPECT_EQ(read.recordBefore.forms, contents->recordBefore.forms);
+        ASSERT_EQ(read.forms.size(), contents->forms.size());
+        for (std::size_t i = 0; i < read.forms.size(); ++i) {
+            EXPECT_EQ(read.forms[i].name, contents->forms[i].name);
+            EXPECT_EQ(read.forms[i].before, contents->forms[i].before);
+            EXPECT_EQ(read.forms[i].after, contents->forms[i].after);
+        }
+    }
+}
+
+TEST(Journal, AFormNamedAgainKeepsItsFirstBeforeAndItsLastAfter)
+{
+    JournalContents contents;
+    contents.forms = {{L"a.tqf", kOld, kNew}};
+    const std::string text = JournalText(contents) + "form\t" + kNew + "\t" + kNewer + "\tA.TQF\nstate\tdone\n" +
+                             "state\tundoing\nform\t-\t" + kNew + "\tcut off as it was writ";
+    JournalContents read;
+    ASSERT_TRUE(ReadJournal(text, read));
+    ASSERT_EQ(read.forms.size(), 1u);
+    EXPECT_EQ(read.forms[0].before, kOld);
+    EXPECT_EQ(read.forms[0].after, kNewer);
+    EXPECT_EQ(read.state, JournalContents::State::Undoing) << "the last state line counts";
+}
+
+TEST(Journal, WhatThisProgramDoesNotWriteIsRefused)
+{
+    const std::string header = JournalText(JournalContents{});
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"no header", "record\tnone\t-\t-\t-\t-\n"},
+        {"a name that climbs out", header + "form\t" + kOld + "\t" + kNew + "\t..\\..\\other\\victim.ini\n"},
+        {"a name with a folder", header + "form\t-\t" + kNew + "\tsub/a.tqf\n"},
+        {"a name with a drive", header + "form\t-\t" + kNew + "\tC:a.tqf\n"},
+        {"the name ..", header + "form\t-\t" + kNew + "\t..\n"},
+        {"a digest that is not one", header + "form\t" + kOld + "\tnot-a-digest\ta.tqf\n"},
+        {"an unknown line", header + "moved\tx\ty.tqf\n"},
+        {"an unknown state", header + "state\tfinished\n"},
+    };
+    for (const auto& c : cases) {
+        JournalContents read;
+        EXPECT_FALSE(ReadJournal(c.text, read)) << c.what;
+    }
+}

@@ -1,0 +1,325 @@
+#include "upgrade/Journal.h"
+
+#include "files/PlainFile.h"
+#include "files/SafeCopy.h"
+#include "system/Path.h"
+#include "system/Text.h"
+#include "system/Utf8.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+namespace {
+
+constexpr wchar_t kJournalName[] = L"撤销日志.txt";
+constexpr char kHeader[] = "form upgrade journal\t1";
+constexpr char kAbsent[] = "-";
+
+std::string Field(const std::optional<std::wstring>& value)
+{
+    if (!value)
+        return kAbsent;
+    std::string field(1, '=');
+    field += Utf8(*value);
+    return field;
+}
+
+std::optional<std::wstring> ValueOf(const std::string& field)
+{
+    if (field.empty() || field[0] != '=')
+        return std::nullopt;
+    return FromUtf8(field.substr(1));
+}
+
+std::vector<std::string> Split(const std::string& line, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t end; (end = line.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(line.substr(start, end - start));
+    parts.push_back(line.substr(start));
+    return parts;
+}
+
+bool IsDigest(const std::string& text)
+{
+    return text.size() == 64 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+const char* StateWord(JournalContents::State state)
+{
+    switch (state) {
+    case JournalContents::State::Done: return "done";
+    case JournalContents::State::Undoing: return "undoing";
+    case JournalContents::State::Upgrading: break;
+    }
+    return "upgrading";
+}
+
+// One line of tab-separated fields.
+std::string Line(std::initializer_list<std::string_view> fields)
+{
+    std::string line;
+    for (const std::string_view field : fields) {
+        line += line.empty() ? "" : "\t";
+        line += field;
+    }
+    line += '\n';
+    return line;
+}
+
+std::string RecordLine(const JournalContents& contents)
+{
+    const RecordValues& record = contents.recordBefore;
+    const std::optional<std::wstring> forms =
+        record.forms ? std::optional<std::wstring>(DecimalText(static_cast<long>(*record.forms))) : std::nullopt;
+    return Line({"record", !contents.recordKept ? "none" : record.exists ? "kept" : "absent", Field(record.formSet),
+                 Field(forms), Field(record.installed), Field(record.version)});
+}
+
+std::string FormLine(const JournalForm& form)
+{
+    return Line({"form", form.before.empty() ? std::string_view(kAbsent) : form.before, form.after, Utf8(form.name)});
+}
+
+std::string PackageLine(const std::wstring& package)
+{
+    return Line({"package", Utf8(package)});
+}
+
+std::string StateLine(JournalContents::State state)
+{
+    return Line({"state", StateWord(state)});
+}
+
+bool ReadRecordLine(const std::vector<std::string>& fields, JournalContents& contents)
+{
+    if (fields.size() != 6 || (fields[1] != "none" && fields[1] != "kept" && fields[1] != "absent"))
+        return false;
+    contents.recordKept = fields[1] != "none";
+    RecordValues& record = contents.recordBefore;
+    record.exists = fields[1] == "kept";
+    record.formSet = ValueOf(fields[2]);
+    if (const auto forms = ValueOf(fields[3]))
+        record.forms = std::wcstoul(forms->c_str(), nullptr, 10);
+    record.installed = ValueOf(fields[4]);
+    record.version = ValueOf(fields[5]);
+    return true;
+}
+
+bool ReadFormLine(const std::vector<std::string>& fields, JournalContents& contents)
+{
+    if (fields.size() != 4 || (fields[1] != kAbsent && !IsDigest(fields[1])) || !IsDigest(fields[2]))
+        return false;
+    JournalForm form{FromUtf8(fields[3]), fields[1] == kAbsent ? std::string() : fields[1], fields[2]};
+    if (!IsPlainFormName(form.name))
+        return false;
+    // A form named again keeps its first "before": the bytes before the upgrade.
+    for (JournalForm& listed : contents.forms)
+        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, listed.name.c_str(), -1, form.name.c_str(), -1) ==
+            CSTR_EQUAL) {
+            listed.after = form.after;
+            return true;
+        }
+    contents.forms.push_back(std::move(form));
+    return true;
+}
+
+bool ReadStateLine(const std::vector<std::string>& fields, JournalContents& contents)
+{
+    if (fields.size() != 2)
+        return false;
+    for (const auto state :
+         {JournalContents::State::Upgrading, JournalContents::State::Done, JournalContents::State::Undoing})
+        if (fields[1] == StateWord(state)) {
+            contents.state = state;
+            return true;
+        }
+    return false;
+}
+
+// The journal folder, made when missing; a link or a file standing at its name is refused.
+unsigned long MakeJournalFolder(const std::wstring& folder)
+{
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return GetLastError();
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return kNotAPlainFile;
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+const JournalForm* JournalContents::Find(const std::wstring& name) const
+{
+    for (const JournalForm& form : forms)
+        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, form.name.c_str(), -1, name.c_str(), -1) == CSTR_EQUAL)
+            return &form;
+    return nullptr;
+}
+
+bool IsPlainFormName(const std::wstring& name)
+{
+    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos &&
+           std::none_of(name.begin(), name.end(), [](wchar_t c) { return c < L' '; });
+}
+
+std::wstring JournalFolderOf(const std::wstring& installationFolder)
+{
+    return IncludeTrailingSeparator(installationFolder) + kJournalFolderName;
+}
+
+std::string JournalText(const JournalContents& contents)
+{
+    std::string text = Line({kHeader});
+    for (const std::wstring& package : contents.packages)
+        text += PackageLine(package);
+    text += RecordLine(contents);
+    for (const JournalForm& form : contents.forms)
+        text += FormLine(form);
+    if (contents.state != JournalContents::State::Upgrading)
+        text += StateLine(contents.state);
+    return text;
+}
+
+bool ReadJournal(const std::string& text, JournalContents& contents)
+{
+    contents = {};
+    std::vector<std::string> lines = Split(text, '\n');
+    lines.pop_back(); // after the last line end: empty, or a line cut off as it was written
+    if (lines.empty() || lines.front() != kHeader)
+        return false;
+    bool recordRead = false;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = Split(lines[i], '\t');
+        const std::string& kind = fields.front();
+        bool read = false;
+        if (kind == "package" && fields.size() == 2) {
+            contents.packages.push_back(FromUtf8(fields[1]));
+            read = true;
+        } else if (kind == "record" && !recordRead) {
+            read = recordRead = ReadRecordLine(fields, contents);
+        } else if (kind == "form") {
+            read = ReadFormLine(fields, contents);
+        } else if (kind == "state") {
+            read = ReadStateLine(fields, contents);
+        }
+        if (!read)
+            return false;
+    }
+    return recordRead;
+}
+
+Journal::Journal(const std::wstring& installationFolder)
+    : folder_(JournalFolderOf(installationFolder)), path_(IncludeTrailingSeparator(folder_) + kJournalName)
+{
+}
+
+std::wstring Journal::KeptCopy(const std::string& sha256) const
+{
+    return IncludeTrailingSeparator(folder_) + FromUtf8(sha256);
+}
+
+unsigned long Journal::Read(JournalContents& contents) const
+{
+    unsigned long error = ERROR_SUCCESS;
+    const UniqueFile file = OpenPlainFile(path_, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0, error);
+    if (!file)
+        return error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error;
+    std::string text;
+    if (const unsigned long readError = ReadOpenFile(file.get(), text); readError != ERROR_SUCCESS)
+        return readError;
+    return ReadJournal(text, contents) ? ERROR_SUCCESS : ERROR_FILE_CORRUPT;
+}
+
+unsigned long Journal::Append(const std::string& lines) const
+{
+    unsigned long error = ERROR_SUCCESS;
+    const UniqueFile file = OpenPlainFile(path_, FILE_APPEND_DATA, FILE_SHARE_READ, OPEN_EXISTING, 0, error);
+    if (!file)
+        return error;
+    DWORD written = 0;
+    if (!WriteFile(file.get(), lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) ||
+        written != lines.size() || !FlushFileBuffers(file.get()))
+        return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+    return ERROR_SUCCESS;
+}
+
+unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, const std::vector<JournalForm>& forms)
+{
+    JournalContents contents;
+    unsigned long error = Read(contents);
+    if (error == ERROR_SUCCESS && contents.state != JournalContents::State::Done) {
+        // An unfinished upgrade, or an undo cut off: this run adds to it.
+        std::string lines;
+        if (contents.state == JournalContents::State::Undoing)
+            lines += StateLine(JournalContents::State::Upgrading);
+        if (std::find(contents.packages.begin(), contents.packages.end(), package) == contents.packages.end())
+            lines += PackageLine(package);
+        for (const JournalForm& form : forms) {
+            const JournalForm* listed = contents.Find(form.name);
+            if (!listed)
+                lines += FormLine(form);
+            else if (listed->after != form.after)
+                lines += FormLine({form.name, listed->before, form.after});
+        }
+        return lines.empty() ? ERROR_SUCCESS : Append(lines);
+    }
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND)
+        return error; // never written over: not a journal of this program's, or not readable
+    if (error == ERROR_SUCCESS)
+        Remove(contents); // a finished upgrade: its journal and kept copies make way
+    if (error = MakeJournalFolder(folder_); error != ERROR_SUCCESS)
+        return error;
+    JournalContents fresh;
+    fresh.packages.push_back(package);
+    fresh.recordKept = keepsRecord;
+    if (keepsRecord)
+        fresh.recordBefore = ReadFormRecord();
+    fresh.forms = forms;
+    // Written whole beside the journal's name first, then put in its place:
+    // a cut leaves the old journal or the new one, never half of one.
+    return WriteFileSafely(path_, JournalText(fresh));
+}
+
+unsigned long Journal::Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
+                            CopyObserver& observer, RetryBudget& budget) const
+{
+    const std::wstring kept = KeptCopy(beforeSha256);
+    const SafeCopyResult made = KeepUnderNewName(target, kept, observer, budget);
+    if (made.error != ERROR_FILE_EXISTS && made.error != ERROR_ALREADY_EXISTS)
+        return made.error;
+    // Kept by an earlier try: taken only when it still holds those bytes.
+    unsigned long error = ERROR_SUCCESS;
+    const std::string digest = sha256.HexOfFile(kept, error);
+    if (error != ERROR_SUCCESS)
+        return error;
+    return digest == beforeSha256 ? ERROR_SUCCESS : ERROR_FILE_EXISTS;
+}
+
+bool Journal::HoldsUnfinishedUpgrade() const
+{
+    JournalContents contents;
+    return Read(contents) == ERROR_SUCCESS && contents.state != JournalContents::State::Done;
+}
+
+unsigned long Journal::Mark(JournalContents::State state) const
+{
+    return Append(StateLine(state));
+}
+
+void Journal::Remove(const JournalContents& contents) const
+{
+    for (const JournalForm& form : contents.forms)
+        if (!form.before.empty())
+            DeletePlainFile(KeptCopy(form.before), OtherNames::Allowed);
+    DeletePlainFile(path_);
+    RemoveDirectoryW(folder_.c_str()); // only when empty: what others put there stays
+}

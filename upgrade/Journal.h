@@ -1,0 +1,102 @@
+#pragma once
+// The journal of the last upgrade, so that /UNDO can put it back byte for byte,
+// whatever cut a run or an undo: which forms it changed, each with the SHA-256
+// of its bytes before (or that it was absent) and of the bytes it installed; the
+// record of the installed forms as it was before; the packages whose forms it
+// installed; and a copy of each form it replaced, kept under the digest of its
+// bytes. It lies in the installation folder beside "System", never inside it,
+// so that the host never takes it for a form.
+//
+// Its rules: until an undo has finished, every form that an upgrade changed
+// since the last finished upgrade can be brought back. A run that follows an
+// unfinished one (cut off, 1618, failed, or an undo cut off) adds to its
+// journal; only a run about to change a form after a finished upgrade starts a
+// new one. The journal is written and flushed before the first change; kept
+// copies and the journal go only once an undo has put every form back and the
+// record too.
+#include "system/CopyObserver.h"
+#include "system/Sha256.h"
+#include "upgrade/FormRecord.h"
+
+#include <string>
+#include <vector>
+
+inline constexpr wchar_t kJournalFolderName[] = L"表格升级备份";
+
+// The folder the journal and its kept copies lie in.
+std::wstring JournalFolderOf(const std::wstring& installationFolder);
+
+// One form an upgrade changed. Digests are lowercase hex SHA-256; an empty
+// "before" is a form that was absent (the upgrade added it).
+struct JournalForm {
+    std::wstring name;
+    std::string before, after;
+};
+
+struct JournalContents {
+    enum class State { Upgrading, Done, Undoing } state = State::Upgrading;
+    std::vector<std::wstring> packages; // the ids of the form sets it installed
+    bool recordKept = false;            // the run kept the record: the record below is to be put back
+    RecordValues recordBefore;
+    // One per form: its "before" from the line that first named it, its "after"
+    // from the last.
+    std::vector<JournalForm> forms;
+
+    const JournalForm* Find(const std::wstring& name) const;
+};
+
+// The journal's lines for these contents, and the contents read back from them.
+// A journal that is not one this program writes (a name that is a path or holds
+// a separator, a digest that is not one, an unknown line) is refused: false. A
+// last line without its line end was cut off as it was written, and is not read.
+std::string JournalText(const JournalContents& contents);
+bool ReadJournal(const std::string& text, JournalContents& contents);
+
+// Whether a name is a form's plain file name: no separator, no drive, no "..".
+bool IsPlainFormName(const std::wstring& name);
+
+// The journal of an installation, as the files say.
+class Journal {
+public:
+    explicit Journal(const std::wstring& installationFolder);
+
+    // Reads the journal: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND when there is none,
+    // ERROR_FILE_CORRUPT when it is not one this program wrote, or the system's
+    // error (a link at its name or its folder's is refused).
+    unsigned long Read(JournalContents& contents) const;
+
+    // Makes sure the journal lists these forms, about to be changed, before any
+    // of them is: a finished upgrade's journal and its kept copies make way for a
+    // new one (with the record as it is now), an unfinished one is added to; a
+    // form already listed with the same "after" is not listed again. One write,
+    // flushed. ERROR_SUCCESS, or the system's error: then nothing may be changed
+    // with this journal.
+    unsigned long Prepare(const std::wstring& package, bool keepsRecord, const std::vector<JournalForm>& forms);
+
+    // Keeps the bytes of a form about to be replaced under its digest: a hard link
+    // to it where the volume allows (no copy, and "System" never lacks the form),
+    // else a copy flushed to disk. A kept copy already there with those bytes is
+    // taken as it is; any other file of that name is never written over.
+    unsigned long Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
+                       CopyObserver& observer, RetryBudget& budget) const;
+    // Where the kept copy of bytes with this digest lies.
+    std::wstring KeptCopy(const std::string& sha256) const;
+
+    // Whether a journal of an upgrade not yet finished is there (one an undo was
+    // cut off in, too): one that a run must add to, never replace.
+    bool HoldsUnfinishedUpgrade() const;
+
+    // Adds a state line, flushed: the upgrade finished, an undo begins, or a run
+    // takes up a journal whose undo was cut off.
+    unsigned long Mark(JournalContents::State state) const;
+
+    // After an undo put everything back: the kept copies it lists, then the
+    // journal, then the folder when nothing else is in it. Only plain files of
+    // the names this journal gives are deleted.
+    void Remove(const JournalContents& contents) const;
+
+private:
+    unsigned long Append(const std::string& lines) const;
+
+    std::wstring folder_, path_;
+};
