@@ -3,6 +3,7 @@
 // Every old form must stay byte for byte as it was, nothing else may be left
 // behind, and the run must end with the failure report.
 #include "system/Path.h"
+#include "system/Utf8.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/TestRegistry.h"
 
@@ -74,6 +75,31 @@ TEST(HostFault, ImmutableFolder)
     // Nothing can be created in System.
     RunAgainstPreparedHost({{L"a.tqf", "new a"}, {L"b.tqf", "new b"}},
                            {{{L"a.tqf", "old a"}, {L"b.tqf", "old b"}}, L"已安装 0 个，2 个未能安装", {L"a.tqf", L"b.tqf"}});
+}
+
+TEST(HostFault, ImmutableInstallation)
+{
+    // No journal can be kept: the upgrade runs as it did before there was one,
+    // says it cannot be undone, and a later /UNDO finds nothing to undo.
+    const std::wstring host = PreparedHost();
+    ASSERT_FALSE(host.empty()) << "run through tests/e2e/host-fault.sh, which prepares the fault";
+    Bench bench;
+    bench.AddForm(L"a.tqf", "new a");
+    InstallationRecord record;
+    record.SetAppPath(host);
+    const std::wstring log = bench.root / L"upgrade.log";
+    const auto run = [&](const std::wstring& arguments) {
+        RunningProgram app(bench.program, arguments + L" \"/LOG=" + log + L"\"");
+        bool showedAWindow = false;
+        return app.WaitForExit(showedAWindow);
+    };
+    EXPECT_EQ(run(L"/S"), 0u);
+    const std::wstring system = IncludeTrailingSeparator(host) + L"System";
+    EXPECT_EQ(ReadTextFile(system + L"\\a.tqf"), "new a");
+    EXPECT_NE(ReadTextFile(log).find(Utf8(L"本次升级无法撤销")), std::string::npos) << ReadTextFile(log);
+    EXPECT_EQ(run(L"/UNDO /S"), 0u);
+    EXPECT_EQ(ReadTextFile(system + L"\\a.tqf"), "new a");
+    EXPECT_NE(ReadTextFile(log).find(Utf8(L"没有可撤销的升级")), std::string::npos) << ReadTextFile(log);
 }
 
 TEST(HostFault, FullDisk)

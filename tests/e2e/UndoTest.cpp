@@ -8,27 +8,6 @@
 
 namespace {
 
-// A text value of the record, as the tests compare it.
-std::optional<std::wstring> RecordText(const wchar_t* name)
-{
-    const std::optional<RecordValue> value = ReadRecord(name);
-    return value ? std::optional<std::wstring>(value->type == REG_SZ ? value->text : L"<not text>") : std::nullopt;
-}
-
-// Every file of a folder with its bytes: what "byte for byte as before" compares.
-std::string Contents(const std::wstring& folder)
-{
-    std::string contents = Utf8(FolderListing(folder)) + "\n";
-    std::wstring names = FolderListing(folder);
-    for (std::size_t start = 0; start < names.size();) {
-        const std::size_t end = std::min(names.find(L' ', start), names.size());
-        const std::wstring name = names.substr(start, end - start);
-        contents += Utf8(name) + ": " + ReadTextFile(folder + L"\\" + name) + "\n";
-        start = end + 1;
-    }
-    return contents;
-}
-
 class Undo : public UnattendedBench {
 protected:
     std::wstring backup = bench.hostDir + L"\\表格升级备份";
@@ -47,7 +26,7 @@ protected:
 
 TEST_F(Undo, PutsTheSystemFolderAndTheRecordBackAsTheyWere)
 {
-    const std::string before = Contents(bench.systemDir);
+    const std::string before = FolderContents(bench.systemDir);
     ASSERT_FALSE(KeyExists(kRecordKey));
     EXPECT_EQ(RunSilently(L"/S"), kInstalled);
     EXPECT_EQ(ReadTextFile(bench.Installed(L"c.tqf")), "new c");
@@ -56,7 +35,7 @@ TEST_F(Undo, PutsTheSystemFolderAndTheRecordBackAsTheyWere)
     EXPECT_EQ(FolderListing(bench.systemDir), L"a.tqf c.tqf 钢筋安装工程检验批.tqf") << "never inside it";
 
     EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kInstalled);
-    EXPECT_EQ(Contents(bench.systemDir), before);
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
     EXPECT_FALSE(KeyExists(kRecordKey)) << "there was no record before the run";
     EXPECT_FALSE(Exists(backup));
     EXPECT_TRUE(Contains(Log(), L"撤销")) << Log();
@@ -66,13 +45,13 @@ TEST_F(Undo, PutsTheSystemFolderAndTheRecordBackAsTheyWere)
     // Again: nothing is left to undo, which is no failure (an uninstall that already happened).
     EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kInstalled);
     EXPECT_TRUE(Contains(Log(), L"没有可撤销的升级（退出代码 0）")) << Log();
-    EXPECT_EQ(Contents(bench.systemDir), before);
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
 }
 
 TEST_F(Undo, ARunThatChangesNothingKeepsTheBackupAndTheEarlierRecordComesBack)
 {
     EXPECT_EQ(RunSilently(L"/S"), kInstalled);
-    const std::string afterFirst = Contents(bench.systemDir);
+    const std::string afterFirst = FolderContents(bench.systemDir);
     const auto firstSet = RecordText(L"FormSet"), firstInstalled = RecordText(L"Installed");
     ASSERT_TRUE(firstSet);
 
@@ -84,14 +63,14 @@ TEST_F(Undo, ARunThatChangesNothingKeepsTheBackupAndTheEarlierRecordComesBack)
     EXPECT_TRUE(Exists(backup));
 
     EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
-    EXPECT_EQ(Contents(bench.systemDir), afterFirst);
+    EXPECT_EQ(FolderContents(bench.systemDir), afterFirst);
     EXPECT_EQ(RecordText(L"FormSet"), firstSet);
     EXPECT_EQ(RecordText(L"Installed"), firstInstalled);
 }
 
 TEST_F(Undo, AHeldFormGivesTheRetryCodeAndALaterUndoFinishes)
 {
-    const std::string before = Contents(bench.systemDir);
+    const std::string before = FolderContents(bench.systemDir);
     EXPECT_EQ(RunSilently(L"/S"), kInstalled);
     {
         UniqueFile held(CreateFileW(bench.Installed(L"a.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -104,29 +83,29 @@ TEST_F(Undo, AHeldFormGivesTheRetryCodeAndALaterUndoFinishes)
     EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "old 钢筋") << "what could, is";
     EXPECT_FALSE(RecordText(L"FormSet")) << "no id claims the mix";
     EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
-    EXPECT_EQ(Contents(bench.systemDir), before);
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
     EXPECT_FALSE(KeyExists(kRecordKey));
 }
 
 TEST_F(Undo, AFormChangedAfterTheRunStopsItBeforeAnythingChangesUnlessForced)
 {
-    const std::string before = Contents(bench.systemDir);
+    const std::string before = FolderContents(bench.systemDir);
     EXPECT_EQ(RunSilently(L"/S"), kInstalled);
     const auto formSet = RecordText(L"FormSet");
     WriteTextFile(bench.Installed(L"a.tqf"), "edited by hand");
-    const std::string edited = Contents(bench.systemDir);
+    const std::string edited = FolderContents(bench.systemDir);
     EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kSomeFailed);
     EXPECT_TRUE(Contains(Log(), L"未能恢复：a.tqf：升级后已被改动")) << Log();
-    EXPECT_EQ(Contents(bench.systemDir), edited) << "no half of an undo over a newer change";
+    EXPECT_EQ(FolderContents(bench.systemDir), edited) << "no half of an undo over a newer change";
     EXPECT_EQ(RecordText(L"FormSet"), formSet);
     EXPECT_EQ(RunSilently(L"/UNDO /FORCE /S"), kInstalled);
-    EXPECT_EQ(Contents(bench.systemDir), before);
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
 }
 
 TEST_F(Undo, WithoutSilentItAsksFirstAndNoChangesNothing)
 {
     EXPECT_EQ(RunSilently(L"/S"), kInstalled);
-    const std::string after = Contents(bench.systemDir);
+    const std::string after = FolderContents(bench.systemDir);
     {
         RunningProgram app(bench.program, L"/UNDO");
         const MessageBoxSeen question = app.WaitForBox();
@@ -138,7 +117,7 @@ TEST_F(Undo, WithoutSilentItAsksFirstAndNoChangesNothing)
         EXPECT_EQ(app.WaitForExit(showedAWindow), kNoRunFinished);
         EXPECT_FALSE(app.ShowsAnyWindow());
     }
-    EXPECT_EQ(Contents(bench.systemDir), after);
+    EXPECT_EQ(FolderContents(bench.systemDir), after);
     RunningProgram app(bench.program, L"/UNDO");
     app.Answer(app.WaitForBox(), IDYES);
     const MessageBoxSeen done = app.WaitForBox();
@@ -151,7 +130,7 @@ TEST_F(Undo, WithoutSilentItAsksFirstAndNoChangesNothing)
 
 TEST_F(Undo, ARunCutOffMidwayIsUndoneAsFarAsItWent)
 {
-    const std::string before = Contents(bench.systemDir);
+    const std::string before = FolderContents(bench.systemDir);
     const std::wstring last = bench.Installed(L"钢筋安装工程检验批.tqf");
     {
         // The last form's older copy is held, so the run is still at it when it is killed.
@@ -164,5 +143,5 @@ TEST_F(Undo, ARunCutOffMidwayIsUndoneAsFarAsItWent)
     }
     EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
     EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
-    EXPECT_EQ(Contents(bench.systemDir), before);
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
 }

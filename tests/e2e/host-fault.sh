@@ -2,7 +2,7 @@
 # Prepares a host installation with a fault only root can make, runs the
 # matching end-to-end test against it, and undoes the fault:
 #   host-fault.sh KIND BUILD_DIR TEST_PROGRAM
-# KIND: immutable-target, immutable-folder or full-disk.
+# KIND: immutable-target, immutable-folder, immutable-installation or full-disk.
 set -euo pipefail
 kind=$1
 build=$(cd "$2" && pwd)
@@ -40,6 +40,14 @@ immutable-target | immutable-folder)
         chattr +i "$host/System"
         filter=HostFault.ImmutableFolder
     fi
+    ;;
+immutable-installation)
+    # "System" can be written, the installation folder around it cannot (a
+    # common lock-down): no journal can be kept beside "System".
+    mkdir "$host/System"
+    printf 'old a' >"$host/System/a.tqf"
+    chattr +i "$host"
+    filter=HostFault.ImmutableInstallation
     ;;
 full-disk)
     mount -t tmpfs -o size=64k,mode=0755 tmpfs "$host"

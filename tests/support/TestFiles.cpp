@@ -120,6 +120,14 @@ std::wstring FolderListing(const std::wstring& folder)
     return listing;
 }
 
+std::string FolderContents(const std::wstring& folder)
+{
+    std::string contents;
+    for (const std::wstring& name : Entries(folder))
+        contents += Utf8(name) + ": " + ReadTextFile(folder + L"\\" + name) + "\n";
+    return contents;
+}
+
 std::string FolderSnapshot(const std::wstring& folder)
 {
     std::string snapshot;

@@ -29,6 +29,8 @@ void MakeFolder(const std::wstring& path);
 void RemoveTree(const std::wstring& path);
 // The names of a folder's entries, sorted, "." and ".." left out.
 std::wstring FolderListing(const std::wstring& folder);
+// Every file of a folder with its bytes: what "byte for byte as before" compares.
+std::string FolderContents(const std::wstring& folder);
 // Everything a run could change in a folder: each entry's name, identity (file
 // index), last-write time and bytes, so that two snapshots differ when anything did.
 std::string FolderSnapshot(const std::wstring& folder);

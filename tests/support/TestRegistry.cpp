@@ -98,3 +98,9 @@ bool KeyExists(const wchar_t* key, REGSAM view)
     RegCloseKey(opened);
     return true;
 }
+
+std::optional<std::wstring> RecordText(const wchar_t* name)
+{
+    const std::optional<RecordValue> value = ReadRecord(name);
+    return value ? std::optional<std::wstring>(value->type == REG_SZ ? value->text : L"<not text>") : std::nullopt;
+}

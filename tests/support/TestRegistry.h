@@ -44,5 +44,8 @@ struct RecordValue {
 };
 std::optional<RecordValue> ReadRecord(const wchar_t* name, REGSAM view = KEY_WOW64_32KEY);
 
+// A text value of the record, as tests compare it: "<not text>" for another type.
+std::optional<std::wstring> RecordText(const wchar_t* name);
+
 // Whether a key below HKLM exists in the given view.
 bool KeyExists(const wchar_t* key, REGSAM view = KEY_WOW64_32KEY);

@@ -11,16 +11,6 @@
 
 namespace {
 
-std::optional<std::wstring> RecordText(const wchar_t* name)
-{
-    TRegistry registry(kInstallationView);
-    registry.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (!registry.OpenKeyReadOnly(kFormRecordKey))
-        return std::nullopt;
-    const std::wstring text = registry.ReadString(name);
-    return text.empty() ? std::nullopt : std::optional<std::wstring>(text);
-}
-
 constexpr wchar_t kId[] = L"c24568ea1824be616d467ba918c5d696ab0c69bbf8b0b7320cae7cc486e1ed69";
 
 // A run on the registered installation over three forms, with the id it made.

@@ -176,6 +176,24 @@ TEST_F(UpgradeRun, RunningTwiceCopiesAgain)
     EXPECT_EQ(Installed(L"a.tqf"), "new a.tqf");
 }
 
+TEST_F(UpgradeRun, CaseTwinsAreRefusedBeforeAnyChangeNamingBoth)
+{
+    // Windows cannot hold both in one folder; a share or a case-sensitive folder can.
+    // (Wine looks names up regardless of case, so the list is made here.)
+    Forms({L"a.tqf", L"b.tqf"});
+    forms.names = {L"a.tqf", L"A.TQF", L"b.tqf"};
+    WriteTextFile(system + L"\\a.tqf", "old a");
+    ScriptedBoxes boxes({IDYES, IDOK});
+    const UpgradeReport report = Run(boxes);
+    EXPECT_EQ(report.outcome, UpgradeOutcome::CaseTwins);
+    EXPECT_EQ(report.caseTwins, (std::vector<std::wstring>{L"a.tqf", L"A.TQF"}));
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_NE(boxes.shown[1].text.find(L"\"a.tqf\"、\"A.TQF\""), std::wstring::npos) << Utf8(boxes.shown[1].text);
+    EXPECT_EQ(Installed(L"a.tqf"), "old a");
+    EXPECT_EQ(FolderListing(system), L"a.tqf") << "nothing else installed";
+    EXPECT_EQ(FolderListing(host.Path()), L"System") << "no journal";
+}
+
 TEST_F(UpgradeRun, EmptyListIsNotASuccess)
 {
     Forms({});

@@ -1,0 +1,284 @@
+// The journal of the last upgrade as deployment tools meet it: cut off, retried,
+// run again, two at once, undone from another package, and planted on by
+// someone who may write the installation folder. Every case ends with "System"
+// byte for byte and the record as they must be.
+#include "system/Handles.h"
+#include "system/Sha256.h"
+#include "tests/e2e/UnattendedBench.h"
+#include "upgrade/UpgradeRun.h"
+
+#include <functional>
+
+namespace {
+
+class UndoJournal : public UnattendedBench {
+protected:
+    std::wstring journalFolder = bench.hostDir + L"\\表格升级备份";
+    std::wstring journal = journalFolder + L"\\撤销日志.txt";
+    std::string before;
+    // Older copies of the two forms, and a third form the package adds.
+    void SetUp() override
+    {
+        UnattendedBench::SetUp();
+        WriteTextFile(bench.Installed(L"a.tqf"), "old a");
+        WriteTextFile(bench.Installed(L"钢筋安装工程检验批.tqf"), "old 钢筋");
+        bench.AddForm(L"c.tqf", "new c");
+        before = FolderContents(bench.systemDir);
+    }
+    // "System" and the record as before the first upgrade, and no journal left.
+    void ExpectAllAsBefore()
+    {
+        EXPECT_EQ(FolderContents(bench.systemDir), before);
+        EXPECT_FALSE(KeyExists(kRecordKey)) << "there was no record before";
+        EXPECT_FALSE(Exists(journal));
+    }
+    // Held as a program holds a form it reads and lets others read.
+    UniqueFile HoldForReading(const std::wstring& name)
+    {
+        return UniqueFile(CreateFileW(bench.Installed(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    UniqueFile HoldUnshared(const std::wstring& name)
+    {
+        return UniqueFile(CreateFileW(bench.Installed(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    // How many lines of the journal name the form.
+    std::size_t LinesNaming(const std::wstring& name) const
+    {
+        const std::string text = ReadTextFile(journal), line = Utf8(L"\t" + name + L"\n");
+        std::size_t count = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    }
+    // The kept copies: every file of the journal's folder but the journal.
+    std::vector<std::wstring> KeptCopies() const
+    {
+        std::vector<std::wstring> kept;
+        std::wstring listing = FolderListing(journalFolder) + L" ";
+        for (std::size_t start = 0, end; (end = listing.find(L' ', start)) != std::wstring::npos; start = end + 1)
+            if (end > start && listing.substr(start, end - start) != L"撤销日志.txt")
+                kept.push_back(journalFolder + L"\\" + listing.substr(start, end - start));
+        return kept;
+    }
+    // Kills a program once the condition holds: a cut at that point.
+    void KillWhen(RunningProgram& app, const char* what, const std::function<bool()>& condition)
+    {
+        WaitUntil(what, condition);
+        ASSERT_TRUE(TerminateProcess(app.Process(), 9));
+        WaitForSingleObject(app.Process(), 10000);
+        DWORD exitCode = 0;
+        GetExitCodeProcess(app.Process(), &exitCode);
+        ASSERT_EQ(exitCode, 9u) << "killed, not finished";
+    }
+};
+
+} // namespace
+
+TEST_F(UndoJournal, ACutAnywhereIsFinishedByTheNextRunOrUndo)
+{
+    // Each cut: what holds a form meanwhile, what is cut, where, and what comes after.
+    struct Cut {
+        const char* what;
+        const wchar_t* heldForm; // held for reading, so the cut process is still at it
+        const wchar_t* cutCommand;
+        std::function<bool()> at;
+        std::vector<std::pair<const wchar_t*, DWORD>> then; // commands run to their end afterwards
+    };
+    const auto journaled = [&] { return Exists(journal); };
+    const auto aReplaced = [&] { return ReadTextFile(bench.Installed(L"a.tqf")) == "new a"; };
+    const auto aRestored = [&] { return ReadTextFile(bench.Installed(L"a.tqf")) == "old a"; };
+    const Cut cuts[] = {
+        {"a run cut after its journal, before any form changed", L"a.tqf", L"/S /WAIT=60", journaled,
+         {{L"/S", kInstalled}, {L"/UNDO /S", kInstalled}}},
+        {"a run cut after one form, run again, then undone", L"钢筋安装工程检验批.tqf", L"/S /WAIT=60", aReplaced,
+         {{L"/S", kInstalled}, {L"/UNDO /S", kInstalled}}},
+        {"a run cut after one form, then undone", L"钢筋安装工程检验批.tqf", L"/S /WAIT=60", aReplaced,
+         {{L"/UNDO /S", kInstalled}}},
+        {"an undo cut after one form, then undone again", L"钢筋安装工程检验批.tqf", L"/UNDO /S /WAIT=60", aRestored,
+         {{L"/UNDO /S", kInstalled}}},
+        {"an undo cut after one form, a run in between, then undone", L"钢筋安装工程检验批.tqf", L"/UNDO /S /WAIT=60",
+         aRestored, {{L"/S", kInstalled}, {L"/UNDO /S", kInstalled}}},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.what);
+        if (std::wstring(cut.cutCommand).starts_with(L"/UNDO")) {
+            ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+        }
+        {
+            UniqueFile held = HoldForReading(cut.heldForm);
+            ASSERT_TRUE(held);
+            RunningProgram app(bench.program, cut.cutCommand);
+            KillWhen(app, cut.what, cut.at);
+        }
+        EXPECT_FALSE(RecordText(L"FormSet") && FolderContents(bench.systemDir) != before &&
+                     !ReadTextFile(bench.Installed(L"a.tqf")).starts_with("new"))
+            << "no id claims a mix";
+        for (const auto& [command, exitCode] : cut.then)
+            EXPECT_EQ(RunSilently(command), exitCode) << Utf8(command);
+        ExpectAllAsBefore();
+        EXPECT_TRUE(KeptCopies().empty());
+    }
+}
+
+TEST_F(UndoJournal, AFormRetriedIsListedOnceAndPutBack)
+{
+    {
+        UniqueFile held = HoldForReading(L"a.tqf");
+        ASSERT_TRUE(held);
+        RunningProgram app(bench.program, L"/S /WAIT=60");
+        WaitUntil("the run at its second try of a.tqf", [&] {
+            return ReadTextFile(bench.Installed(L"c.tqf")) == "new c" && Exists(journal);
+        });
+        Sleep(3000); // a round of the wait, at least
+        held.reset();
+        bool showedAWindow = false;
+        EXPECT_EQ(app.WaitForExit(showedAWindow), kInstalled);
+    }
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    EXPECT_EQ(LinesNaming(L"a.tqf"), 1u) << ReadTextFile(journal);
+    EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    ExpectAllAsBefore();
+}
+
+TEST_F(UndoJournal, ARunThatEndedWithTheRetryCodeIsAddedToByTheNextAndBothAreUndone)
+{
+    {
+        UniqueFile held = HoldUnshared(L"a.tqf");
+        ASSERT_TRUE(held);
+        EXPECT_EQ(RunSilently(L"/S"), kRetryLater);
+    }
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"c.tqf")), "new c");
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled) << "as Intune and Configuration Manager retry it";
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    EXPECT_EQ(RunSilently(L"/UNDO /S " + Quoted(L"/LOG=" + log)), kInstalled);
+    ExpectAllAsBefore();
+    EXPECT_TRUE(Contains(Log(), L"已恢复：a.tqf\r\n")) << Log();
+}
+
+TEST_F(UndoJournal, ARunWhoseOnlyChangeFailsLeavesTheLastUpgradeUndoable)
+{
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    bench.AddForm(L"a.tqf", "newer a");
+    {
+        UniqueFile held = HoldUnshared(L"a.tqf");
+        ASSERT_TRUE(held);
+        EXPECT_EQ(RunSilently(L"/S"), kRetryLater);
+    }
+    bench.AddForm(L"a.tqf", "new a"); // the package of the upgrade to undo
+    EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    ExpectAllAsBefore();
+}
+
+TEST_F(UndoJournal, AKeptCopyChangedSinceIsNeverPutBack)
+{
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::vector<std::wstring> kept = KeptCopies();
+    ASSERT_EQ(kept.size(), 2u) << "a.tqf's and 钢筋安装工程检验批.tqf's old bytes";
+    for (const std::wstring& copy : kept) {
+        // A hard link shares the bytes, so the copy is written as a new file.
+        RemoveTree(copy);
+        WriteTextFile(copy, "not what was there");
+    }
+    EXPECT_EQ(RunSilently(L"/UNDO /S " + Quoted(L"/LOG=" + log)), kSomeFailed);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    EXPECT_FALSE(RecordText(L"FormSet")) << "no id claims what System holds";
+    EXPECT_TRUE(Contains(Log(), L"未能恢复：a.tqf：")) << Log();
+}
+
+TEST_F(UndoJournal, OneRunAtATimeOnAnInstallation)
+{
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::string upgraded = FolderContents(bench.systemDir);
+    {
+        // Another run at work on the same installation, spelled otherwise.
+        const Sha256 sha256;
+        const HANDLE other = CreateMutexW(
+            nullptr, TRUE, (L"Global\\" + InstallationLockName(bench.hostDir + L"\\\\", sha256)).c_str());
+        ASSERT_TRUE(other);
+        EXPECT_EQ(RunSilently(L"/S " + Quoted(L"/LOG=" + log)), kRetryLater);
+        EXPECT_EQ(RunSilently(L"/UNDO /S " + Quoted(L"/LOG=" + log)), kRetryLater);
+        CloseHandle(other);
+    }
+    EXPECT_EQ(FolderContents(bench.systemDir), upgraded) << "nothing changed";
+    EXPECT_TRUE(Contains(Log(), L"另一个升级正在进行")) << Log();
+    EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    ExpectAllAsBefore();
+}
+
+TEST_F(UndoJournal, APackageUndoesOnlyItsOwnUpgrade)
+{
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::string upgraded = FolderContents(bench.systemDir);
+    const auto formSet = RecordText(L"FormSet");
+    Bench another; // a package with other forms, on a computer that never got it
+    another.AddForm(L"a.tqf", "another package's a");
+    RunningProgram app(another.program, L"/UNDO /S " + Quoted(L"/LOG=" + log));
+    bool showedAWindow = false;
+    EXPECT_EQ(app.WaitForExit(showedAWindow), kInstalled);
+    EXPECT_EQ(FolderContents(bench.systemDir), upgraded);
+    EXPECT_EQ(RecordText(L"FormSet"), formSet);
+    EXPECT_TRUE(Contains(Log(), L"上次升级安装的不是本程序旁边的表格")) << Log();
+}
+
+TEST_F(UndoJournal, WhatSomeoneElsePutThereIsNeverFollowedNorLost)
+{
+    const std::wstring victim = bench.root / L"victim.ini";
+    const std::string precious = "not the program's";
+    struct Planted {
+        const char* what;
+        std::function<void()> plant;    // after a first upgrade
+        const wchar_t* command;         // then this
+        DWORD exitCode;
+        std::function<void()> expect;
+    };
+    const Planted cases[] = {
+        {"a journal line naming a file outside the installation",
+         [&] {
+             const std::string line = "form\t" + std::string(64, 'a') + "\t" + std::string(64, 'b') +
+                                      "\t..\\..\\victim.ini\n";
+             HANDLE file = CreateFileW(journal.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             DWORD written = 0;
+             WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+             CloseHandle(file);
+         },
+         L"/UNDO /S", kSomeFailed, [&] { EXPECT_EQ(FolderContents(bench.systemDir).find("old"), std::string::npos); }},
+        {"a file of someone else's in the journal's folder",
+         [&] { WriteTextFile(journalFolder + L"\\notes.txt", "someone's notes"); }, L"/UNDO /S", kInstalled,
+         [&] {
+             EXPECT_EQ(ReadTextFile(journalFolder + L"\\notes.txt"), "someone's notes");
+             EXPECT_EQ(FolderContents(bench.systemDir), before);
+         }},
+        {"the journal a second name of another file",
+         [&] {
+             RemoveTree(journal);
+             ASSERT_TRUE(CreateHardLinkW(journal.c_str(), victim.c_str(), nullptr));
+         },
+         L"/UNDO /S", kSomeFailed, [] {}},
+        {"a kept copy's name a second name of another file, before a new upgrade",
+         [&] {
+             // The next upgrade keeps a.tqf's bytes of now under their digest.
+             ASSERT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+             unsigned long error = 0;
+             const std::string digest = Sha256().HexOfFile(bench.Installed(L"a.tqf"), error);
+             MakeFolder(journalFolder);
+             ASSERT_TRUE(CreateHardLinkW((journalFolder + L"\\" + FromUtf8(digest)).c_str(), victim.c_str(), nullptr));
+         },
+         L"/S", kSomeFailed, [&] { EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "old a"); }},
+    };
+    for (const Planted& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(journalFolder);
+        WriteTextFile(victim, precious);
+        ASSERT_EQ(RunSilently(L"/UNDO /S"), kInstalled); // from where the last case left it
+        WriteTextFile(bench.Installed(L"a.tqf"), "old a");
+        WriteTextFile(bench.Installed(L"钢筋安装工程检验批.tqf"), "old 钢筋");
+        RemoveTree(bench.Installed(L"c.tqf"));
+        ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+        c.plant();
+        EXPECT_EQ(RunSilently(c.command), c.exitCode);
+        EXPECT_EQ(ReadTextFile(victim), precious);
+        c.expect();
+    }
+}
