@@ -126,6 +126,8 @@ ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments)
         error = L"开关 /UNDO 与 /CHECK 不能同时使用";
     if (error.empty() && s.force && !s.undo)
         error = L"开关 /FORCE 只能与 /UNDO 一起使用";
+    if (error.empty() && s.check && waitGiven)
+        error = L"开关 /WAIT= 不能与 /CHECK 一起使用：检查不会等待";
     return parsed;
 }
 

@@ -141,17 +141,32 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
     const bool putsRecordBack = report.keepsRecord && contents.recordKept;
     if (putsRecordBack)
         report.record.error = RemoveFormSet();
-    for (std::size_t i = 0; i < contents.forms.size(); ++i) {
+    // One form put back, or found so already; tried again while it is held.
+    const auto undoForm = [&](std::size_t i, RetryBudget& formBudget) {
         const JournalForm& form = contents.forms[i];
         const std::wstring target = TargetPathOf(report.targetFolder, form.name);
-        budget.StartFile();
+        formBudget.StartFile();
         if (looks[i].error != ERROR_SUCCESS)
-            report.forms.push_back(FailedOn(form.name, looks[i].error, target));
-        else if (looks[i].now == Now::Before)
-            report.forms.push_back(Done(form));
-        else
-            report.forms.push_back(PutBack(form, target, journal, sha256, progress, budget));
-    }
+            return FailedOn(form.name, looks[i].error, target);
+        if (looks[i].now == Now::Before)
+            return Done(form);
+        if (looks[i].now == Now::Other && !force)
+            return FormResult{form.name, FormStatus::Changed};
+        return PutBack(form, target, journal, sha256, progress, formBudget);
+    };
+    for (std::size_t i = 0; i < contents.forms.size(); ++i)
+        report.forms.push_back(undoForm(i, budget));
+    if (request.unattended)
+        TryHeldFormsAgain(
+            [&](const std::vector<int>& held, RetryBudget& retryBudget) {
+                for (const int index : held) {
+                    const auto i = static_cast<std::size_t>(index);
+                    looks[i] = LookAt(contents.forms[i], TargetPathOf(report.targetFolder, contents.forms[i].name),
+                                      sha256, progress, retryBudget);
+                    report.forms[i] = undoForm(i, retryBudget);
+                }
+            },
+            request, report, progress, [](const std::wstring&, unsigned) { return IDCANCEL; });
 
     report.outcome = report.forms.empty() ? UpgradeOutcome::Installed : RunOutcomeOf(report.forms);
     if (report.outcome != UpgradeOutcome::Installed)

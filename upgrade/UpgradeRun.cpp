@@ -1,5 +1,6 @@
 #include "upgrade/UpgradeRun.h"
 
+#include "system/Handles.h"
 #include "system/SystemWideLock.h"
 #include "system/Path.h"
 #include "system/Utf8.h"
@@ -16,7 +17,7 @@ namespace {
 
 // Between two tries of forms held by another program, an unattended run that
 // was told to wait (/WAIT) pauses this long.
-constexpr unsigned long kHeldFormPauseMs = 2000;
+constexpr DWORD kHeldFormPauseMs = 2000;
 
 // The id of the forms as the run installed them, from the digests it made.
 FormSetId FormSetIdOfInstalled(const std::vector<FormResult>& installed, const Sha256& sha256)
@@ -205,27 +206,40 @@ std::wstring HoldersOf(const std::vector<int>& held, const UpgradeReport& report
     return HoldersText(holders);
 }
 
-// Forms another program holds are tried again while someone asks for it: the
-// person in the window answering "重试" (each try with the brief retries), or an
-// unattended run told to wait, every few seconds until its time is up. Nothing
-// is ever closed or signalled. Returns with the holders of what is still held.
-void TryHeldFormsAgain(FormInstaller& installer, const UpgradeRequest& request, UpgradeReport& report,
+// Whether the file is still held: opening it for deletion with every sharing
+// allowed fails only while another program has it open without sharing so.
+// A probe writes nothing.
+bool StillHeld(const std::wstring& file)
+{
+    const UniqueFile probe(CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+} // namespace
+
+void TryHeldFormsAgain(const TryFormsAgain& tryAgain, const UpgradeRequest& request, UpgradeReport& report,
                        UpgradeProgress& progress, const ProgramMessageBox& showMessage)
 {
-    unsigned long waitedMs = 0;
+    // /WAIT is a deadline on the clock, from the end of the first pass, every
+    // round included: a round that could not end before it is not begun.
+    const DWORD start = GetTickCount(), deadline = request.waitSeconds * 1000;
+    DWORD lastRound = 0;
     for (std::vector<int> held = HeldForms(report.forms); !held.empty(); held = HeldForms(report.forms)) {
         report.holders = HoldersOf(held, report);
         RetryBudget budget;
         if (request.unattended) {
-            const unsigned long waitMs = request.waitSeconds * 1000;
-            if (waitedMs >= waitMs)
+            const DWORD elapsed = GetTickCount() - start;
+            if (elapsed >= deadline || deadline - elapsed < kHeldFormPauseMs + lastRound)
                 return;
-            const unsigned long pause = std::min(kHeldFormPauseMs, waitMs - waitedMs);
-            progress.Pause(pause);
-            waitedMs += pause;
+            progress.Pause(kHeldFormPauseMs);
             if (progress.SessionEnding())
                 return;
             budget = RetryBudget(0, 0); // the wait itself is the retry
+            // Only what has been let go is tried again.
+            std::erase_if(held, [&](int index) {
+                return StillHeld(report.forms[static_cast<std::size_t>(index)].heldFile);
+            });
         } else {
             std::vector<std::wstring> names;
             for (const int index : held)
@@ -233,12 +247,13 @@ void TryHeldFormsAgain(FormInstaller& installer, const UpgradeRequest& request, 
             if (showMessage(HeldFormsText(names, report.holders), MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
                 return;
         }
-        installer.Install(held, budget);
+        const DWORD roundStart = GetTickCount();
+        if (!held.empty())
+            tryAgain(held, budget);
+        lastRound = GetTickCount() - roundStart;
     }
     report.holders.clear();
 }
-
-} // namespace
 
 std::wstring InstallationLockName(const std::wstring& installationFolder, const Sha256& sha256)
 {
@@ -337,7 +352,8 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
     std::iota(every.begin(), every.end(), 0);
     RetryBudget budget;
     installer.Install(every, budget);
-    TryHeldFormsAgain(installer, request, report, progress, showMessage);
+    TryHeldFormsAgain([&](const std::vector<int>& held, RetryBudget& retryBudget) { installer.Install(held, retryBudget); },
+                      request, report, progress, showMessage);
     installer.Finish();
     report.outcome = RunOutcomeOf(report.forms);
     return report;

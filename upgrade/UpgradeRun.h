@@ -110,6 +110,17 @@ FormResult FailedOn(const std::wstring& name, unsigned long error, const std::ws
 // will let go of it.
 UpgradeOutcome RunOutcomeOf(const std::vector<FormResult>& forms);
 
+// Tries the forms of these indices of report.forms again.
+using TryFormsAgain = std::function<void(const std::vector<int>& indices, RetryBudget& budget)>;
+
+// Forms another program holds are tried again while someone asks for it: the
+// person in the window answering "重试" (each try with the brief retries), or an
+// unattended run told to wait (/WAIT), every few seconds until its deadline, only
+// the forms let go meanwhile. Nothing is ever closed or signalled. Returns with
+// the holders of what is still held in the report.
+void TryHeldFormsAgain(const TryFormsAgain& tryAgain, const UpgradeRequest& request, UpgradeReport& report,
+                       UpgradeProgress& progress, const ProgramMessageBox& showMessage);
+
 // Finds the installation the run or check works on (InstallationFolder). With
 // nobody to confirm it, an installation whose folder or "System" folder is gone
 // (not found) counts as not installed: its record outlived the host, and nothing

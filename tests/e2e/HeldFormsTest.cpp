@@ -98,6 +98,37 @@ TEST_F(HeldForms, AnUnattendedRunNamesTheHolderAndWaitsWhenTold)
     EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "new b");
 }
 
+TEST_F(HeldForms, AWaitEndsByItsDeadlineWithManyHeldForms)
+{
+    // Twenty forms of 1 MiB, every old copy held for good.
+    std::vector<UniqueFile> held;
+    for (int i = 0; i < 20; ++i) {
+        const std::wstring name = L"held" + std::to_wstring(i) + L".tqf";
+        bench.AddForm(name, std::string(1 << 20, static_cast<char>('a' + i)));
+        WriteTextFile(bench.Installed(name), "old");
+        held.emplace_back(CreateFileW(bench.Installed(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held.back());
+    }
+    // A bound, not a benchmark: the first pass (brief retries of 10 s at most in
+    // all), the 6 s asked for, and a generous margin; rounds that rewrote every
+    // held form took several times the wait.
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(RunSilently(L"/S /WAIT=6"), kRetryLater);
+    EXPECT_LT(GetTickCount64() - start, 60000u);
+    held.clear();
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"held0.tqf")), "old");
+}
+
+TEST_F(HeldForms, AnUndoWaitsWhenToldAsARunDoes)
+{
+    const std::string before = FolderContents(bench.systemDir);
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    auto holder = Hold(L"4000");
+    EXPECT_EQ(RunSilently(L"/UNDO /S /WAIT=20"), kInstalled);
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
+}
+
 TEST_F(HeldForms, AWaitEndsWhenTheSystemEndsTheSession)
 {
     auto holder = Hold();

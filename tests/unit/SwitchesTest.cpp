@@ -142,7 +142,8 @@ TEST(Switches, WaitTakesWholeSecondsFromOneToAnHour)
     for (const Case& c : {Case{L"/S /WAIT=20", 20, false}, Case{L"/S -wait=1", 1, false}, Case{L"/S /WAIT=3600", 3600, false},
                           Case{L"/S /WAIT=0", 0, true}, Case{L"/S /WAIT=3601", 0, true}, Case{L"/S /WAIT=99999999999", 0, true},
                           Case{L"/S /WAIT=1.5", 0, true}, Case{L"/S /WAIT=-5", 0, true}, Case{L"/S /WAIT=", 0, true},
-                          Case{L"/S /WAIT=5 /WAIT=6", 6, true}}) {
+                          Case{L"/S /WAIT=5 /WAIT=6", 6, true}, Case{L"/S /UNDO /WAIT=30", 30, false},
+                          Case{L"/S /CHECK /WAIT=30", 30, true}}) {
         SCOPED_TRACE(Utf8(c.arguments));
         const ParsedSwitches parsed = ReadCommandLine(std::wstring(L"Project1.exe ") + c.arguments);
         EXPECT_EQ(parsed.switches.waitSeconds, c.seconds);
