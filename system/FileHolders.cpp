@@ -89,10 +89,17 @@ std::vector<ProgramInProcess> ProgramsHolding(const std::vector<std::wstring>& f
 
     const std::vector<ProgramInProcess> processes = RunningProcesses();
     for (const RM_PROCESS_INFO& info : found) {
-        std::wstring name = info.strAppName;
-        for (const ProgramInProcess& process : processes)
-            if (process.processId == info.Process.dwProcessId)
-                name = process.name;
+        if (info.Process.dwProcessId == GetCurrentProcessId())
+            continue; // this program, reading its own package, holds nothing in anyone's way
+        // A service by its display name (its host, svchost.exe, says nothing); a
+        // program by its file name.
+        std::wstring name = info.ApplicationType == RmService && info.strAppName[0] == L'\0'
+                                ? info.strServiceShortName
+                                : info.strAppName;
+        if (info.ApplicationType != RmService)
+            for (const ProgramInProcess& process : processes)
+                if (process.processId == info.Process.dwProcessId)
+                    name = process.name;
         holders.push_back({name, info.Process.dwProcessId});
     }
     return holders;
@@ -103,6 +110,8 @@ std::vector<ProgramInProcess> ProgramsRunningFrom(const std::wstring& folder)
     std::vector<ProgramInProcess> programs;
     const std::wstring prefix = IncludeTrailingSeparator(FullPathName(folder));
     for (const ProgramInProcess& process : RunningProcesses()) {
+        if (process.processId == GetCurrentProcessId())
+            continue; // the package may lie inside the installation folder: never its own holder
         const std::wstring path = ProgramPathOf(process.processId);
         if (path.size() > prefix.size() && SameFolder(path.substr(0, prefix.size()), prefix))
             programs.push_back(process);

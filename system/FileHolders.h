@@ -11,9 +11,10 @@ struct ProgramInProcess {
 };
 
 // The programs the system's Restart Manager finds holding any of the files (one
-// session, every file registered in one call). Empty where it names nobody:
-// Windows XP has none, and a holder may be out of its sight.
+// session, every file registered in one call), a service by its display name;
+// never this program itself. Empty where it names nobody: Windows XP has none,
+// and a holder may be out of its sight.
 std::vector<ProgramInProcess> ProgramsHolding(const std::vector<std::wstring>& files);
 
-// The programs whose own file lies in the folder or below it.
+// The programs whose own file lies in the folder or below it, but this one.
 std::vector<ProgramInProcess> ProgramsRunningFrom(const std::wstring& folder);

@@ -153,9 +153,11 @@ std::wstring HoldersText(const std::vector<ProgramInProcess>& holders)
     if (holders.empty())
         return L"另一个程序";
     std::wstring text;
-    for (const ProgramInProcess& holder : holders)
-        text += Concat({text.empty() ? L"" : L"、", holder.name, L"（进程 ", DecimalText(static_cast<long>(holder.processId)),
-                        L"）"});
+    for (std::size_t i = 0; i < holders.size() && i < kMostHoldersNamed; ++i)
+        text += Concat({text.empty() ? L"" : L"、", holders[i].name, L"（进程 ",
+                        DecimalText(static_cast<long>(holders[i].processId)), L"）"});
+    if (holders.size() > kMostHoldersNamed)
+        text += Concat({L"等 ", DecimalText(static_cast<long>(holders.size())), L" 个程序"});
     return text;
 }
 

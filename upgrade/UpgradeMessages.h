@@ -47,8 +47,10 @@ std::wstring NoFormsText(const std::wstring& sourceFolder);
 // a long list is cut, with a count of the rest.
 std::wstring FailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results);
 
-// Who holds forms open: "Tarvenzo.exe（进程 1234）", several joined by "、", or
-// "另一个程序" where nobody can be named.
+// Who holds forms open: "Tarvenzo.exe（进程 1234）", several joined by "、", the
+// first few only and then "等 N 个程序" with how many in all, or "另一个程序"
+// where nobody can be named.
+inline constexpr std::size_t kMostHoldersNamed = 3;
 std::wstring HoldersText(const std::vector<ProgramInProcess>& holders);
 // The box that asks the person to close the holders of these forms and retry.
 std::wstring HeldFormsText(const std::vector<std::wstring>& heldForms, const std::wstring& holders);

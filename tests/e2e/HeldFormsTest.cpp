@@ -4,6 +4,7 @@
 // holder found is the program running from the installation folder.
 #include "system/Handles.h"
 #include "tests/e2e/UnattendedBench.h"
+#include "upgrade/FormList.h"
 
 #include <memory>
 
@@ -96,6 +97,23 @@ TEST_F(HeldForms, AnUnattendedRunNamesTheHolderAndWaitsWhenTold)
     EXPECT_EQ(RunSilently(L"/S /WAIT=20 " + Quoted(L"/LOG=" + log)), kInstalled);
     EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
     EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "new b");
+}
+
+TEST_F(HeldForms, APackageInsideTheInstallationFolderNeverNamesItself)
+{
+    // The package unpacked into the host's own folder, as some offices keep it.
+    const std::wstring package = bench.hostDir + L"\\升级包";
+    MakeFolder(package);
+    const std::wstring program = package + L"\\Project1.exe";
+    ASSERT_TRUE(CopyFileW(bench.program.c_str(), program.c_str(), FALSE));
+    MakeFolder(package + L"\\" + kSourceFolderName);
+    WriteTextFile(package + L"\\" + kSourceFolderName + L"\\a.tqf", "new a");
+    auto holder = Hold();
+    RunningProgram app(program, L"/S " + Quoted(L"/LOG=" + log));
+    bool showedAWindow = false;
+    EXPECT_EQ(app.WaitForExit(showedAWindow), kRetryLater);
+    EXPECT_TRUE(Contains(Log(), L"正被其他程序使用（" + holder->Named() + L"）")) << Log();
+    EXPECT_FALSE(Contains(Log(), L"Project1.exe（进程")) << Log();
 }
 
 TEST_F(HeldForms, AWaitEndsByItsDeadlineWithManyHeldForms)

@@ -94,6 +94,8 @@ TEST(HeldForms, HoldersAreNamedByProgramAndProcess)
     EXPECT_EQ(HoldersText({{L"Tarvenzo.exe", 1234}}), L"Tarvenzo.exe（进程 1234）");
     EXPECT_EQ(HoldersText({{L"Tarvenzo.exe", 1234}, {L"explorer.exe", 88}}),
               L"Tarvenzo.exe（进程 1234）、explorer.exe（进程 88）");
+    EXPECT_EQ(HoldersText({{L"a.exe", 1}, {L"b.exe", 2}, {L"c.exe", 3}, {L"d.exe", 4}, {L"e.exe", 5}}),
+              L"a.exe（进程 1）、b.exe（进程 2）、c.exe（进程 3）等 5 个程序");
     const std::wstring box = HeldFormsText({L"a.tqf", L"b.tqf"}, L"Tarvenzo.exe（进程 1234）");
     EXPECT_EQ(box.rfind(L"以下表格正被其他程序使用，无法替换：\n\na.tqf\nb.tqf\n\n使用它们的程序：Tarvenzo.exe（进程 1234）", 0), 0u);
 }
