@@ -68,6 +68,10 @@ void TMainForm::Button1Click()
         // Keys and clicks made while the forms were copied answer no box.
         if (Busy())
             DiscardInput();
+        // The box that asks to retry held forms waits in the middle of the run:
+        // the end of the session answers it, and the run is logged and recorded.
+        if ((flags & MB_TYPEMASK) == MB_RETRYCANCEL)
+            return MessageBoxEndedBySession(text, kProgramMessageTitle, flags);
         return MessageBoxW(Handle(), text.c_str(), kProgramMessageTitle, flags);
     };
     const auto run = [&](const FormList& forms, const UpgradeRequest& request) {

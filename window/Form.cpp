@@ -6,7 +6,31 @@
 #include "window/MessageLoop.h"
 #include "window/ShutdownBlock.h"
 
+#include <string_view>
+
 namespace {
+
+// The message box (a dialog of class "#32770") the window owns, if one is shown.
+HWND OwnedBox(HWND owner)
+{
+    struct Search {
+        HWND owner, box;
+    } search{owner, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto& found = *reinterpret_cast<Search*>(parameter);
+            wchar_t className[8]{};
+            GetClassNameW(window, className, 8);
+            if (GetWindow(window, GW_OWNER) == found.owner && std::wstring_view(className) == L"#32770") {
+                found.box = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.box;
+}
 
 constexpr DWORD kDialogStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
@@ -133,6 +157,14 @@ void TForm::SetBusy(bool busy, const std::wstring& reason)
         RestoreFocus();
 }
 
+int TForm::MessageBoxEndedBySession(const std::wstring& text, const std::wstring& caption, unsigned flags)
+{
+    sessionEndsBox_ = true;
+    const int answer = MessageBoxW(Handle(), text.c_str(), caption.c_str(), flags);
+    sessionEndsBox_ = false;
+    return answer;
+}
+
 void TForm::AllowShutdown()
 {
     if (!blocksShutdown_)
@@ -236,6 +268,13 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 0; // the close box is greyed, but Alt+F4 and others still ask
         break;
     case WM_QUERYENDSESSION:
+        if (sessionEndsBox_) {
+            // Ended before this returns: the box's caller goes on (and writes
+            // what it must) before the session's end reaches this thread again.
+            if (HWND box = OwnedBox(Handle()))
+                SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+            return TRUE;
+        }
         return blocksShutdown_ ? FALSE : TRUE; // a log-off in the middle of the copying waits
     case WM_DESTROY:
         if (OnDestroy)

@@ -37,6 +37,11 @@ public:
     // Still busy, but a log-off or shutdown is let through again: what had to
     // be finished is finished, and only a box waits for its answer.
     void AllowShutdown();
+    // Shows a message box owned by the form that the end of the session answers
+    // with IDCANCEL (the box goes, as if "取消" was clicked), so that a log-off
+    // or shutdown is never held up by it and what follows the box still runs
+    // before the session ends. Returns the box's answer.
+    int MessageBoxEndedBySession(const std::wstring& text, const std::wstring& caption, unsigned flags);
     // Handles the messages waiting for the form's thread, for a long task run on it.
     void ProcessMessages() const;
     // Waits the given time, handling messages meanwhile.
@@ -73,5 +78,6 @@ private:
     bool inEvent_ = false;
     bool busy_ = false;
     bool blocksShutdown_ = false;
+    bool sessionEndsBox_ = false; // a box MessageBoxEndedBySession shows is up
     HWND savedFocus_ = nullptr;
 };

@@ -82,6 +82,21 @@ TEST_F(HeldForms, CancelGivesTheReportAndTheRetryCode)
     EXPECT_EQ(WaitForSingleObject(holder->Process(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "nothing closed the holder";
 }
 
+TEST_F(HeldForms, TheEndOfTheSessionAnswersTheRetryBoxAndTheRunIsLogged)
+{
+    auto holder = Hold();
+    RunningProgram app(bench.program, Quoted(L"/LOG=" + log));
+    const MessageBoxSeen held = StartAndMeetTheHeldFormsBox(app);
+    EXPECT_EQ(held.buttons, (std::vector<int>{IDRETRY, IDCANCEL}));
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(app.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer), 0);
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE)) << "the box never holds up the end of the session";
+    WaitUntil("the run logged as if cancelled", [&] { return Contains(Log(), L"（退出代码 1618）"); });
+    EXPECT_TRUE(Contains(Log(), L"未能安装：a.tqf：正被其他程序使用")) << Log();
+    EXPECT_FALSE(IsWindow(held.window)) << "the box is gone";
+    app.Answer(app.WaitForBox(), IDOK);
+}
+
 TEST_F(HeldForms, AnUnattendedRunNamesTheHolderAndWaitsWhenTold)
 {
     {
