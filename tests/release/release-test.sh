@@ -179,6 +179,21 @@ for name in "${expected[@]}"; do
     check "Info-ZIP extracts $name" test -f "$work/unzipped/$name"
 done
 check "the unzipped program is the release's" cmp "$work/unzipped/新表格升级/Project1.exe" "$a/dist/Project1.exe"
+# On a computer whose code page is not 936 the code-page names mean nothing:
+# bsdtar (Windows 10 1803 and later ship it as tar.exe) and Info-ZIP read the
+# UTF-8 copies, in a locale that is not Chinese.
+for unpacker in "bsdtar -xf" "unzip -q -d"; do
+    rm -rf "$work/unpacked"
+    mkdir -p "$work/unpacked"
+    if [[ $unpacker == bsdtar* ]]; then
+        (cd "$work/unpacked" && LC_ALL=C.UTF-8 bsdtar -xf "$a/dist/form-upgrade.zip")
+    else
+        LC_ALL=C.UTF-8 unzip -q "$a/dist/form-upgrade.zip" -d "$work/unpacked"
+    fi
+    for name in "${expected[@]}"; do
+        check "${unpacker%% *} in C.UTF-8 unpacks $name" test -f "$work/unpacked/$name"
+    done
+done
 released_forms() { (cd "$work/unzipped/新表格升级/北京建安部分改动表格" && LC_ALL=C ls -1A); }
 check "the release holds exactly the real forms, any case of .tqf, none of the stand-ins" \
     test "$(released_forms)" = "$(printf '%s\n' "${forms[@]}" | LC_ALL=C sort)"
