@@ -10,25 +10,26 @@
 
 namespace {
 
+struct BoxSearch {
+    HWND owner, box;
+};
+
+BOOL CALLBACK FindOwnedBox(HWND window, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<BoxSearch*>(parameter);
+    wchar_t className[8]{};
+    GetClassNameW(window, className, 8);
+    if (GetWindow(window, GW_OWNER) != search.owner || std::wstring_view(className) != L"#32770")
+        return TRUE;
+    search.box = window;
+    return FALSE;
+}
+
 // The message box (a dialog of class "#32770") the window owns, if one is shown.
 HWND OwnedBox(HWND owner)
 {
-    struct Search {
-        HWND owner, box;
-    } search{owner, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto& found = *reinterpret_cast<Search*>(parameter);
-            wchar_t className[8]{};
-            GetClassNameW(window, className, 8);
-            if (GetWindow(window, GW_OWNER) == found.owner && std::wstring_view(className) == L"#32770") {
-                found.box = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    BoxSearch search{owner, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindOwnedBox, reinterpret_cast<LPARAM>(&search));
     return search.box;
 }
 
