@@ -29,26 +29,6 @@ bool ReadWhole(HANDLE file, char* buffer, DWORD size)
     return ReadFile(file, buffer, size, &read, nullptr) && read == size;
 }
 
-// Reads both files to their ends in step, each chunk into its digest.
-FileComparison CompareAndHashBoth(HANDLE sourceFile, HANDLE targetFile, CopyObserver& observer,
-                                  Sha256::Hash& sourceDigest, Sha256::Hash& targetDigest)
-{
-    std::vector<char> sourceBytes(kChunkSize), targetBytes(kChunkSize);
-    bool same = true;
-    for (;;) {
-        DWORD sourceRead = 0, targetRead = 0;
-        if (!ReadFile(sourceFile, sourceBytes.data(), kChunkSize, &sourceRead, nullptr) ||
-            !ReadFile(targetFile, targetBytes.data(), kChunkSize, &targetRead, nullptr))
-            return Unreadable(GetLastError());
-        if (sourceRead == 0 && targetRead == 0)
-            return {same ? Sameness::Same : Sameness::Different, 0};
-        same = same && sourceRead == targetRead && std::memcmp(sourceBytes.data(), targetBytes.data(), sourceRead) == 0;
-        sourceDigest.Add(sourceBytes.data(), sourceRead);
-        targetDigest.Add(targetBytes.data(), targetRead);
-        observer.BetweenChunks();
-    }
-}
-
 } // namespace
 
 FileComparison CompareFiles(const std::wstring& source, const std::wstring& target, CopyObserver& observer)
@@ -59,7 +39,7 @@ FileComparison CompareFiles(const std::wstring& source, const std::wstring& targ
     return CompareWithTarget(sourceFile.get(), target, observer);
 }
 
-unsigned long AddFileToDigest(HANDLE file, Sha256::Hash& digest, CopyObserver& observer)
+unsigned long ForEachChunk(HANDLE file, const std::function<void(const char* bytes, unsigned long size)>& each)
 {
     std::vector<char> chunk(kChunkSize);
     for (;;) {
@@ -68,13 +48,20 @@ unsigned long AddFileToDigest(HANDLE file, Sha256::Hash& digest, CopyObserver& o
             return GetLastError();
         if (read == 0)
             return ERROR_SUCCESS;
-        digest.Add(chunk.data(), read);
-        observer.BetweenChunks();
+        each(chunk.data(), read);
     }
 }
 
+unsigned long AddFileToDigest(HANDLE file, Sha256::Hash& digest, CopyObserver& observer)
+{
+    return ForEachChunk(file, [&](const char* bytes, unsigned long size) {
+        digest.Add(bytes, size);
+        observer.BetweenChunks();
+    });
+}
+
 FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, CopyObserver& observer,
-                                 Sha256::Hash* sourceDigest, Sha256::Hash* targetDigest)
+                                 Sha256::Hash* sourceDigest)
 {
     const UniqueFile targetFile = OpenForComparing(target);
     if (!targetFile) {
@@ -83,8 +70,6 @@ FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, 
             return {Sameness::Missing, 0};
         return Unreadable(error);
     }
-    if (sourceDigest && targetDigest)
-        return CompareAndHashBoth(sourceFile, targetFile.get(), observer, *sourceDigest, *targetDigest);
     LARGE_INTEGER sourceSize{}, targetSize{};
     if (!GetFileSizeEx(sourceFile, &sourceSize) || !GetFileSizeEx(targetFile.get(), &targetSize))
         return Unreadable(GetLastError());

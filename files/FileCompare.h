@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 enum class Sameness {
@@ -27,10 +28,12 @@ FileComparison CompareFiles(const std::wstring& source, const std::wstring& targ
 // The same with the source already open, read from where it stands (its start),
 // for a copy that compares before it writes. With a digest, every source byte
 // read is added to it: when Same, it has seen exactly the bytes compared equal.
-// With a target digest as well, both files are read to their ends whatever
-// differs, so that each digest sees every byte of its file.
 FileComparison CompareWithTarget(HANDLE source, const std::wstring& target, CopyObserver& observer,
-                                 Sha256::Hash* sourceDigest = nullptr, Sha256::Hash* targetDigest = nullptr);
+                                 Sha256::Hash* sourceDigest = nullptr);
+
+// Reads an open file from where it stands to its end, one chunk at a time, each
+// given to the function. ERROR_SUCCESS or the system's error.
+unsigned long ForEachChunk(HANDLE file, const std::function<void(const char* bytes, unsigned long size)>& each);
 
 // Adds the bytes of an open file, from where it stands to its end, to the
 // digest, the observer's moment between chunks. ERROR_SUCCESS or the system's error.

@@ -124,6 +124,8 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
         survey.failure = CopyFailure::Source;
         return survey;
     }
+    // Compared first, the source hashed on the way: a target that holds the same
+    // bytes has the same digest. Only one that differs is read to its end.
     std::optional<Sha256::Hash> sourceDigest, targetDigest;
     FileComparison comparison;
     survey.error = WithRetries(
@@ -132,17 +134,34 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
             if (!SetFilePointerEx(input.get(), start, nullptr, FILE_BEGIN))
                 return GetLastError();
             sourceDigest.emplace(sha256);
-            targetDigest.emplace(sha256);
-            comparison = CompareWithTarget(input.get(), target, observer, &*sourceDigest, &*targetDigest);
+            comparison = CompareWithTarget(input.get(), target, observer, &*sourceDigest);
+            if (comparison.sameness == Sameness::Unknown)
+                return comparison.error;
+            if (comparison.sameness == Sameness::Same)
+                return ERROR_SUCCESS;
+            // Different or missing: the source's digest from its first byte.
+            sourceDigest.emplace(sha256);
+            if (!SetFilePointerEx(input.get(), start, nullptr, FILE_BEGIN))
+                return GetLastError();
+            if (const unsigned long error = AddFileToDigest(input.get(), *sourceDigest, observer); error != ERROR_SUCCESS)
+                return error;
             if (comparison.sameness == Sameness::Missing)
-                return AddFileToDigest(input.get(), *sourceDigest, observer);
-            return comparison.sameness == Sameness::Unknown ? comparison.error : ERROR_SUCCESS;
+                return ERROR_SUCCESS;
+            const UniqueFile old(CreateFileW(target.c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+            if (!old)
+                return GetLastError();
+            targetDigest.emplace(sha256);
+            return AddFileToDigest(old.get(), *targetDigest, observer);
         },
         observer.Pauser(), budget);
     if (survey.error == ERROR_SUCCESS)
         survey.sourceSha256 = sourceDigest->Hex(survey.error);
-    if (survey.error == ERROR_SUCCESS && comparison.sameness != Sameness::Missing)
-        survey.targetSha256 = targetDigest->Hex(survey.error);
+    if (survey.error == ERROR_SUCCESS)
+        survey.targetSha256 = comparison.sameness == Sameness::Same      ? survey.sourceSha256
+                              : comparison.sameness == Sameness::Missing ? std::string()
+                                                                         : targetDigest->Hex(survey.error);
     if (survey.error != ERROR_SUCCESS) {
         survey.failure = CopyFailure::Target;
         return survey;
@@ -274,15 +293,7 @@ unsigned long ReadWholeFile(const std::wstring& path, std::string& bytes)
 unsigned long ReadOpenFile(HANDLE file, std::string& bytes)
 {
     bytes.clear();
-    std::vector<char> chunk(kChunkSize);
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(file, chunk.data(), kChunkSize, &read, nullptr))
-            return GetLastError();
-        if (read == 0)
-            return ERROR_SUCCESS;
-        bytes.append(chunk.data(), read);
-    }
+    return ForEachChunk(file, [&](const char* chunk, unsigned long size) { bytes.append(chunk, size); });
 }
 
 bool IsCopyTemporaryName(const std::wstring& name)

@@ -321,5 +321,6 @@ void Journal::Remove(const JournalContents& contents) const
         if (!form.before.empty())
             DeletePlainFile(KeptCopy(form.before), OtherNames::Allowed);
     DeletePlainFile(path_);
-    RemoveDirectoryW(folder_.c_str()); // only when empty: what others put there stays
+    RemoveLeftoverTemporaries(folder_); // of a journal or a kept copy whose writing was cut off
+    RemoveDirectoryW(folder_.c_str());  // only when empty: what others put there stays
 }

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 namespace {
@@ -46,10 +47,13 @@ public:
         report_.forms.resize(forms.names.size());
         options_.digest = &sha256_;
         options_.beforeReplace = [this](const std::string&, RetryBudget& budget) -> unsigned long {
-            const CopySurvey& survey = surveys_[static_cast<std::size_t>(index_)];
-            if (!journaled_ || survey.targetSha256.empty())
-                return ERROR_SUCCESS; // an added form has no old bytes to keep
-            return journal_.Keep(TargetOf(index_), survey.targetSha256, sha256_, progress_, budget);
+            const std::string& now = surveys_[static_cast<std::size_t>(index_)].targetSha256;
+            const JournalForm* listed = journaled_ ? listed_.Find(forms_.names[static_cast<std::size_t>(index_)]) : nullptr;
+            // Only the bytes of before are kept: not an added form's, nor what an
+            // unfinished run this one adds to installed in between.
+            if (!listed || now.empty() || listed->before != now)
+                return ERROR_SUCCESS;
+            return journal_.Keep(TargetOf(index_), now, sha256_, progress_, budget);
         };
     }
 
@@ -121,10 +125,16 @@ private:
             return ERROR_SUCCESS;
         if (journaled_ || report_.journalError == ERROR_SUCCESS) {
             const unsigned long error = journal_.Prepare(PackageId(), report_.keepsRecord, changing);
-            if (error != ERROR_SUCCESS && journal_.HoldsUnfinishedUpgrade())
+            if (error == ERROR_SUCCESS) {
+                if (const unsigned long readError = journal_.Read(listed_); readError != ERROR_SUCCESS)
+                    return readError;
+                journaled_ = true;
+            } else if (journal_.HoldsUnfinishedUpgrade()) {
                 return error; // what it keeps of before must never be lost
-            journaled_ = error == ERROR_SUCCESS;
-            report_.journalError = error;
+            } else {
+                journaled_ = false;
+                report_.journalError = error;
+            }
         }
         if (report_.keepsRecord && !formSetRemoved_) {
             if (const unsigned long error = RemoveFormSet(); error != ERROR_SUCCESS)
@@ -175,6 +185,7 @@ private:
     UpgradeProgress& progress_;
     const Sha256& sha256_;
     Journal journal_;
+    JournalContents listed_; // what the journal names, once it names this run's changes
     std::vector<CopySurvey> surveys_;
     SafeCopyOptions options_;
     int index_ = 0;           // the form being replaced
@@ -263,11 +274,17 @@ std::wstring InstallationLockName(const std::wstring& installationFolder, const 
 
 std::optional<std::pair<std::wstring, std::wstring>> CaseTwinsOf(const std::vector<std::wstring>& names)
 {
-    for (std::size_t i = 0; i < names.size(); ++i)
-        for (std::size_t j = i + 1; j < names.size(); ++j)
-            if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, names[i].c_str(), -1, names[j].c_str(), -1) ==
-                CSTR_EQUAL)
-                return std::pair{names[i], names[j]};
+    // Each name under its upper-case spelling, as Windows folds letter case: a
+    // second name under a key already taken is a twin.
+    std::map<std::wstring, const std::wstring*> seen;
+    for (const std::wstring& name : names) {
+        std::wstring key = name;
+        if (!key.empty())
+            LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name.c_str(), static_cast<int>(name.size()), key.data(),
+                         static_cast<int>(key.size()));
+        if (const auto [at, added] = seen.emplace(std::move(key), &name); !added)
+            return std::pair{*at->second, name};
+    }
     return std::nullopt;
 }
 
