@@ -1,8 +1,18 @@
 #include "ui/WindowFormList.h"
 
+#include "system/Exceptions.h"
+
 void FillFormList(TFileListBox& list, const std::wstring& exeDir)
 {
-    list.ApplyFilePath(SourceFolder(exeDir));
+    try {
+        list.ApplyFilePath(SourceFolder(exeDir));
+    } catch (const EInOutError& failure) {
+        // Opened inside the zip: only the program was extracted, and the one
+        // thing to do is to unpack the whole zip.
+        if (IsArchiveExtractionFolder(exeDir))
+            throw EInOutError(kUnpackFirstText, failure.Error());
+        throw;
+    }
 }
 
 FormList FormsOf(const TFileListBox& list, const std::wstring& exeDir)

@@ -22,6 +22,13 @@ struct FormList {
     std::wstring PathOf(std::size_t i) const;
 };
 
+// Whether the program folder is one an archiver extracts a single double-clicked
+// file into, inside the temporary folder: Explorer's "Temp1_<zip name>", 7-Zip's
+// "7zO…", WinRAR's "Rar$…". Run from there, the forms folder is not beside it.
+bool IsArchiveExtractionFolder(const std::wstring& exeDir);
+// What to tell someone who opened the program inside the zip.
+inline constexpr wchar_t kUnpackFirstText[] = L"请先将压缩包全部解压，再运行解压后的 Project1.exe";
+
 // The forms without a window, as the window's list finds them: the source folder
 // entered, the same search and the same order. A folder that cannot be entered or
 // read gives no names and the system's error.

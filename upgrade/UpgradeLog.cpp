@@ -2,9 +2,11 @@
 
 #include "system/Clock.h"
 #include "system/Exceptions.h"
+#include "system/Path.h"
 #include "files/SharedAppend.h"
 #include "system/Text.h"
 #include "system/Utf8.h"
+#include "upgrade/FormList.h"
 #include "upgrade/InstallationLookup.h"
 
 #include <windows.h>
@@ -142,6 +144,8 @@ std::wstring LogText(const LogEntry& entry)
         text += Concat({L"表格来源文件夹：", entry.sourceFolder, L"\r\n"});
     if (entry.sourceError != 0)
         text += Concat({L"无法读取表格来源文件夹：", SystemErrorText(entry.sourceError), L"\r\n"});
+    if (entry.sourceError != 0 && IsArchiveExtractionFolder(ExtractFileDir(entry.sourceFolder)))
+        text += Concat({kUnpackFirstText, L"。\r\n"});
     if (report && report->installationFolder)
         text += InstallationLine(entry, *report->installationFolder);
     if (report && !report->missingFolder.empty())

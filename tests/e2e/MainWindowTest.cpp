@@ -1,5 +1,7 @@
 // The main window as the user sees it, from the real program.
+#include "system/Utf8.h"
 #include "tests/e2e/Driver.h"
+#include "tests/support/TestRegistry.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -127,6 +129,41 @@ TEST(StartUp, MissingSourceFolderIsReportedAndTheWindowStillOpens)
     app.WaitForMainWindow();
     EXPECT_TRUE(app.ListEntries().empty());
     EXPECT_EQ(SendMessageW(app.List(), LB_GETHORIZONTALEXTENT, 0, 0), 0);
+}
+
+TEST(StartUp, OpenedInsideTheZipItSaysToUnpackItFirst)
+{
+    // Where Explorer, 7-Zip and WinRAR extract the one file double-clicked in a zip.
+    TempFolder temporary;
+    for (const std::wstring extracted : {L"Temp1_form-upgrade.zip\\新表格升级", L"7zO8A4C1B2E", L"Rar$EXa1234.5678"}) {
+        SCOPED_TRACE(Utf8(extracted));
+        const std::wstring folder = temporary / extracted;
+        MakeFolder(temporary / extracted.substr(0, extracted.find(L'\\')));
+        Bench bench(folder);
+        RemoveTree(bench.sourceDir);
+        InstallationRecord record;
+        record.SetAppPath(bench.hostDir);
+        {
+            const ScopedVariable tmp(L"TMP", temporary.Path()), temp(L"TEMP", temporary.Path());
+            RunningProgram app(bench.program);
+            const MessageBoxSeen report = app.WaitForBox();
+            EXPECT_EQ(report.text, L"请先将压缩包全部解压，再运行解压后的 Project1.exe.");
+            app.Answer(report, IDOK);
+            app.WaitForMainWindow();
+            EXPECT_TRUE(app.ListEntries().empty());
+            PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+            bool showedAWindow = false;
+            app.WaitForExit(showedAWindow);
+
+            // Unattended: the exit code of a missing forms folder, and the same words in the log.
+            const std::wstring log = bench.root / L"upgrade.log";
+            RunningProgram silent(bench.program, L"/S \"/LOG=" + log + L"\"");
+            EXPECT_EQ(silent.WaitForExit(showedAWindow), 4u);
+            EXPECT_NE(ReadTextFile(log).find(Utf8(L"请先将压缩包全部解压，再运行解压后的 Project1.exe。")), std::string::npos)
+                << ReadTextFile(log);
+        }
+        EXPECT_EQ(FolderListing(bench.systemDir), L"") << "nothing changed";
+    }
 }
 
 TEST(StartUp, FromADriveRootTheFormsAreFound)
