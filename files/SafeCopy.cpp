@@ -261,6 +261,15 @@ SafeCopyResult KeepUnderNewName(const std::wstring& file, const std::wstring& ne
     return {};
 }
 
+unsigned long WriteAllAndFlush(HANDLE file, const std::string& bytes)
+{
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) || written != bytes.size() ||
+        !FlushFileBuffers(file))
+        return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+    return ERROR_SUCCESS;
+}
+
 unsigned long WriteFileSafely(const std::wstring& path, const std::string& bytes)
 {
     std::wstring temporaryPath;
@@ -268,11 +277,9 @@ unsigned long WriteFileSafely(const std::wstring& path, const std::string& bytes
     UniqueFile file = CreateTemporaryBeside(path, temporaryPath, error);
     if (!file)
         return error;
-    DWORD written = 0;
-    if (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size() || !FlushFileBuffers(file.get()))
-        error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
-    else if (!MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    error = WriteAllAndFlush(file.get(), bytes);
+    if (error == ERROR_SUCCESS &&
+        !MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = GetLastError();
     file.reset();
     if (error != ERROR_SUCCESS)

@@ -74,6 +74,10 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
 SafeCopyResult KeepUnderNewName(const std::wstring& file, const std::wstring& newName, CopyObserver& observer,
                                 RetryBudget& budget);
 
+// Writes all the bytes where the open file stands and flushes them to disk.
+// ERROR_SUCCESS or the system's error.
+unsigned long WriteAllAndFlush(HANDLE file, const std::string& bytes);
+
 // Writes the bytes as the whole file in the same safe way: a temporary file
 // beside it, flushed, then put in its place in one step. Returns ERROR_SUCCESS
 // or the system's error.

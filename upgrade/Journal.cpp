@@ -44,6 +44,12 @@ std::vector<std::string> Split(const std::string& line, char separator)
     return parts;
 }
 
+// Whether two form names are one file's on Windows, letter case aside.
+bool SameFormName(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+}
+
 bool IsDigest(const std::string& text)
 {
     return text.size() == 64 &&
@@ -120,8 +126,7 @@ bool ReadFormLine(const std::vector<std::string>& fields, JournalContents& conte
         return false;
     // A form named again keeps its first "before": the bytes before the upgrade.
     for (JournalForm& listed : contents.forms)
-        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, listed.name.c_str(), -1, form.name.c_str(), -1) ==
-            CSTR_EQUAL) {
+        if (SameFormName(listed.name, form.name)) {
             listed.after = form.after;
             return true;
         }
@@ -160,7 +165,7 @@ unsigned long MakeJournalFolder(const std::wstring& folder)
 const JournalForm* JournalContents::Find(const std::wstring& name) const
 {
     for (const JournalForm& form : forms)
-        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, form.name.c_str(), -1, name.c_str(), -1) == CSTR_EQUAL)
+        if (SameFormName(form.name, name))
             return &form;
     return nullptr;
 }
@@ -243,13 +248,7 @@ unsigned long Journal::Append(const std::string& lines) const
 {
     unsigned long error = ERROR_SUCCESS;
     const UniqueFile file = OpenPlainFile(path_, FILE_APPEND_DATA, FILE_SHARE_READ, OPEN_EXISTING, 0, error);
-    if (!file)
-        return error;
-    DWORD written = 0;
-    if (!WriteFile(file.get(), lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) ||
-        written != lines.size() || !FlushFileBuffers(file.get()))
-        return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
-    return ERROR_SUCCESS;
+    return file ? WriteAllAndFlush(file.get(), lines) : error;
 }
 
 unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, const std::vector<JournalForm>& forms)
