@@ -19,6 +19,7 @@ inline constexpr std::array kMainFormControls{
         .id = kFileListBox1Id,
         .left = 8, .top = 8, .width = 145, .height = 135,
         .tabStop = true,
+        .accessibleName = L"要升级的表格",
         .mask = kFormMask,
         .itemHeight = 13,
         .sorted = true,
@@ -33,6 +34,7 @@ inline constexpr std::array kMainFormControls{
         .id = kProgressBar1Id,
         .left = 7, .top = 151, .width = 337, .height = 17,
         .tabStop = false,
+        .accessibleName = L"升级进度",
         .min = 0, .max = 40, .step = 1, .position = 0,
         .smooth = true,
     },
@@ -47,6 +49,7 @@ inline constexpr std::array kMainFormControls{
                 L"行了调整（共40张），请进行表\r\n"
                 L"\r\n"
                 L"格升级！",
+        .accessibleName = L"说明",
         .readOnly = true,
         .border = false,
         .wordWrap = false,

@@ -45,3 +45,8 @@ UniqueModule LoadSystemLibrary(const std::wstring& name)
         return UniqueModule();
     return UniqueModule(LoadLibraryExW((folder + L"\\" + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
+
+UniqueModule LoadAssemblyLibrary(const std::wstring& name)
+{
+    return UniqueModule(LoadLibraryW(name.c_str()));
+}

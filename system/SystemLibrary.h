@@ -20,6 +20,12 @@ void LimitDllSearchToSystemFolder();
 // looked for in the system folder too. Empty when it is not there.
 UniqueModule LoadSystemLibrary(const std::wstring& name);
 
+// Loads by name a DLL that the program's manifest maps to one of the system's
+// side-by-side assemblies (comctl32 to the themed version 6 common controls).
+// Without that mapping the name finds the copy LimitDllSearchToSystemFolder
+// loaded from the system folder, so only a name it loads may be asked for.
+UniqueModule LoadAssemblyLibrary(const std::wstring& name);
+
 // Finds a function of a loaded DLL; false, with function null, when it has none.
 template <class Function>
 bool FindFunction(HMODULE module, const char* name, Function& function)

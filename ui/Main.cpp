@@ -52,6 +52,8 @@ TMainForm::TMainForm(const Switches& switches)
     Bind(ProgressBar1, kProgressBar1Id);
     Bind(Memo1, kMemo1Id);
     OnCreate = [this] { FormCreate(); };
+    // The names are measured again in the font made for the new resolution.
+    OnAfterMonitorDpiChanged = [this] { AdjustHorzExtent(FileListBox1); };
     Button1.OnClick = [this] { Button1Click(); };
 }
 

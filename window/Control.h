@@ -12,9 +12,12 @@ public:
     TControl& operator=(const TControl&) = delete;
     virtual ~TControl() = default;
 
-    // Creates the control's window on the parent, with the layout entry's id. The
-    // parent owns the window and destroys it with itself.
+    // Creates the control's window on the parent, with the layout entry's id, and
+    // places it. The parent owns the window and destroys it with itself.
     virtual void CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font) = 0;
+    // Puts the control where the layout entry says at this scale, in this font:
+    // when it is made, and again whenever its window changes resolution.
+    virtual void Place(const ControlLayout& layout, const LayoutScale& scale, HFONT font) const;
 
     HWND Handle() const { return handle_; }
     HFONT Font() const;

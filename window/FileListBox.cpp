@@ -26,11 +26,17 @@ void TFileListBox::CreateFrom(HWND parent, const ControlLayout& layout, const La
     DWORD style = WS_VSCROLL | WS_HSCROLL | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_DISABLENOSCROLL;
     if (layout.sorted)
         style |= LBS_SORT;
-    CreateChild(parent, L"LISTBOX", L"", style, WS_EX_CLIENTEDGE, layout, scale, font);
-    if (layout.itemHeight > 0)
-        Send(LB_SETITEMHEIGHT, 0, scale(layout.itemHeight));
+    CreateChild(parent, L"LISTBOX", std::wstring(layout.accessibleName), style, WS_EX_CLIENTEDGE, layout, scale,
+                font);
     if (!layout.mask.empty())
         mask_ = layout.mask;
+}
+
+void TFileListBox::Place(const ControlLayout& layout, const LayoutScale& scale, HFONT font) const
+{
+    TControl::Place(layout, scale, font);
+    if (layout.itemHeight > 0)
+        Send(LB_SETITEMHEIGHT, 0, scale(layout.itemHeight));
 }
 
 void TFileListBox::ApplyFilePath(const std::wstring& folder)

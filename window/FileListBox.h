@@ -18,6 +18,8 @@ public:
     };
 
     void CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font) override;
+    // Also sets the entries' height for the scale.
+    void Place(const ControlLayout& layout, const LayoutScale& scale, HFONT font) const override;
 
     const std::wstring& Mask() const { return mask_; }
     void SetMask(std::wstring mask) { mask_ = std::move(mask); }

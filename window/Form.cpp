@@ -1,6 +1,7 @@
 #include "window/Form.h"
 
 #include "system/Exceptions.h"
+#include "system/SystemLibrary.h"
 #include "system/Text.h"
 #include "window/Control.h"
 #include "window/MessageLoop.h"
@@ -33,6 +34,10 @@ HWND OwnedBox(HWND owner)
     return search.box;
 }
 
+// WM_DPICHANGED, which Windows sends from 8.1 on: the window moved to a monitor
+// of another resolution, or its monitor's resolution changed.
+constexpr UINT kDpiChanged = 0x02E0;
+
 constexpr DWORD kDialogStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
 
@@ -42,6 +47,39 @@ int ScreenDpi()
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     return dpi > 0 ? dpi : 96;
+}
+
+// The resolution of the monitor the window is on (Windows 10 1607 and later);
+// before that the system's, which every monitor then shares.
+int WindowDpi(HWND window)
+{
+    UINT(WINAPI * dpiForWindow)(HWND) = nullptr;
+    if (FindFunction(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow", dpiForWindow))
+        if (const UINT dpi = dpiForWindow(window))
+            return static_cast<int>(dpi);
+    return ScreenDpi();
+}
+
+// The window's size around a client area, its caption and borders drawn at the
+// given resolution (Windows 10 1607 and later; before that at the system's).
+SIZE FrameAround(int clientWidth, int clientHeight, int dpi)
+{
+    RECT frame{0, 0, clientWidth, clientHeight};
+    BOOL(WINAPI * adjustForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+    if (!FindFunction(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi", adjustForDpi) ||
+        !adjustForDpi(&frame, kDialogStyle, FALSE, kDialogExStyle, static_cast<UINT>(dpi)))
+        AdjustWindowRectEx(&frame, kDialogStyle, FALSE, kDialogExStyle);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+UniqueGdiObject LayoutFont(const FontLayout& layout, const LayoutScale& scale)
+{
+    LOGFONTW font{};
+    font.lfHeight = scale(layout.height);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = layout.charset;
+    layout.name.copy(font.lfFaceName, LF_FACESIZE - 1);
+    return UniqueGdiObject(CreateFontIndirectW(&font));
 }
 
 void RegisterFormClass(const std::wstring& className, int color, WNDPROC windowProc)
@@ -69,9 +107,11 @@ TForm::~TForm()
 
 void TForm::Load()
 {
-    const LayoutScale scale{ScreenDpi()};
-    CreateWindowFromLayout(scale);
+    CreateWindowFromLayout();
+    const LayoutScale scale{WindowDpi(Handle())};
+    font_ = LayoutFont(layout_.font, scale);
     CreateControls(scale);
+    SizeWindow(scale);
     if (OnCreate)
         HandleEvent(OnCreate);
 }
@@ -89,25 +129,23 @@ TControl* TForm::BoundField(int id) const
     return nullptr;
 }
 
-void TForm::CreateWindowFromLayout(const LayoutScale& scale)
+void TForm::CreateWindowFromLayout()
 {
-    LOGFONTW font{};
-    font.lfHeight = scale(layout_.font.height);
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = layout_.font.charset;
-    layout_.font.name.copy(font.lfFaceName, LF_FACESIZE - 1);
-    font_.reset(CreateFontIndirectW(&font));
-
     const std::wstring className(layout_.className);
     RegisterFormClass(className, layout_.color, &TForm::WindowProc);
-    RECT frame{0, 0, scale(layout_.clientWidth), scale(layout_.clientHeight)};
-    AdjustWindowRectEx(&frame, kDialogStyle, FALSE, kDialogExStyle);
+    // Sized once it exists: its size depends on the monitor it is made on.
     HWND window = CreateWindowExW(kDialogExStyle, className.c_str(), std::wstring(layout_.caption).c_str(),
-                                  kDialogStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                                  frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+                                  kDialogStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), this);
     if (!window)
         throw Exception(L"无法创建窗口 (" + SystemErrorText(GetLastError()) + L")");
     window_.reset(window);
+}
+
+void TForm::SizeWindow(const LayoutScale& scale) const
+{
+    const SIZE frame = FrameAround(scale(layout_.clientWidth), scale(layout_.clientHeight), scale.dpi);
+    SetWindowPos(Handle(), nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::CreateControls(const LayoutScale& scale)
@@ -120,11 +158,30 @@ void TForm::CreateControls(const LayoutScale& scale)
     }
 }
 
+void TForm::LayOutAgain(const LayoutScale& scale, const RECT& frame)
+{
+    UniqueGdiObject font = LayoutFont(layout_.font, scale);
+    for (const ControlLayout& entry : layout_.controls)
+        if (const TControl* field = BoundField(entry.id))
+            field->Place(entry, scale, static_cast<HFONT>(font.get()));
+    font_ = std::move(font); // the old one goes once no control uses it
+    SetWindowPos(Handle(), nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (OnAfterMonitorDpiChanged)
+        Run(OnAfterMonitorDpiChanged);
+}
+
 void TForm::HandleEvent(const std::function<void()>& handler) noexcept
 {
     if (inEvent_)
         return;
     inEvent_ = true;
+    Run(handler);
+    inEvent_ = false;
+}
+
+void TForm::Run(const std::function<void()>& handler) noexcept
+{
     try {
         handler();
     } catch (...) {
@@ -132,7 +189,6 @@ void TForm::HandleEvent(const std::function<void()>& handler) noexcept
         if (OnFailure)
             OnFailure(message);
     }
-    inEvent_ = false;
 }
 
 void TForm::SetBusy(bool busy, const std::wstring& reason)
@@ -264,6 +320,9 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
+    case kDpiChanged:
+        LayOutAgain(LayoutScale{HIWORD(wParam)}, *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_CLOSE:
         if (busy_)
             return 0; // the close box is greyed, but Alt+F4 and others still ask

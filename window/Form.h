@@ -18,7 +18,8 @@ public:
     TForm& operator=(const TForm&) = delete;
     virtual ~TForm();
 
-    // Builds the window, hidden, and its bound controls, then runs OnCreate.
+    // Builds the window, hidden, and its bound controls at the resolution of the
+    // monitor it is made on, then runs OnCreate.
     void Load();
     // Shows the window centred on the desktop, focus on the first tab stop.
     void Show();
@@ -49,6 +50,10 @@ public:
 
     // Set by the derived form: runs once the window and its controls exist.
     std::function<void()> OnCreate;
+    // Set by the derived form: runs once the window has been laid out again for
+    // a monitor of another resolution (what depends on the font's size is
+    // measured again here), even in the middle of another handler.
+    std::function<void()> OnAfterMonitorDpiChanged;
     // Set by whoever owns the form: shows a failure that a handler raised.
     std::function<void(const std::wstring& message)> OnFailure;
     // Set by whoever owns the form: the window has been destroyed.
@@ -62,8 +67,15 @@ protected:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void CreateWindowFromLayout(const LayoutScale& scale);
+    void CreateWindowFromLayout();
     void CreateControls(const LayoutScale& scale);
+    // The window's size for the layout's client area at this scale.
+    void SizeWindow(const LayoutScale& scale) const;
+    // Makes the font again and places every control anew, as they were made:
+    // for a monitor of another resolution, in the rectangle Windows gives.
+    void LayOutAgain(const LayoutScale& scale, const RECT& frame);
+    // Runs a handler; a failure it raises goes to OnFailure.
+    void Run(const std::function<void()>& handler) noexcept;
     TControl* BoundField(int id) const;
     TControl* ControlOf(HWND child) const;
     // The focus stays with the window's activation, as in a dialog: the control

@@ -11,6 +11,10 @@ struct ControlLayout {
     int left = 0, top = 0, width = 0, height = 0;
     bool tabStop = true; // tab order is the order of the table
     std::wstring_view text = {}; // a caption, or a memo's lines joined by "\r\n"
+    // What a screen reader calls a control that shows no caption of its own (a
+    // list, a bar): its window text and an unseen label just before it, the two
+    // places where accessibility clients look for a name.
+    std::wstring_view accessibleName = {};
     // File list
     std::wstring_view mask = {};
     int itemHeight = 0;
@@ -41,7 +45,8 @@ struct FormLayout {
 };
 
 // Positions and sizes in a layout are pixels at 96 dots per inch; a window is
-// scaled to the screen's resolution when it is built.
+// scaled to the resolution of the monitor it is on when it is built, and again
+// whenever it moves to a monitor of another resolution.
 struct LayoutScale {
     int dpi = 96;
     int operator()(int designPixels) const { return MulDiv(designPixels, dpi, 96); }

@@ -1,5 +1,6 @@
 // Shows the program at work on a machine with no display: starts it, clicks
-// "升级", answers "是", and prints every box's text, with screenshots on the way.
+// "升级", answers "是", and prints every box's text, with screenshots on the way,
+// the last at 144 dpi.
 //   demo_driver.exe PROGRAM
 #include "system/Utf8.h"
 #include "tests/e2e/Driver.h"
@@ -50,6 +51,10 @@ int wmain(int argc, wchar_t** argv)
         app.Answer(box, box.buttons.front());
         app.WaitUntilIdle();
         std::printf("The bar stands at %d of %d.\n", app.BarPosition(), app.BarMax());
+        // As on a monitor at 150%, where Windows tells the window of its resolution.
+        app.MoveToMonitorOfDpi(144);
+        SaveScreenshot(main, L"demo-5-window-144dpi");
+        std::printf("At 144 dpi the window is laid out again.\n");
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "demo: %s\n", failure.what());

@@ -370,6 +370,33 @@ void RunningProgram::WaitUntilIdle() const
     });
 }
 
+LRESULT RunningProgram::SendWithData(HWND window, UINT message, WPARAM wParam, void* data, std::size_t size) const
+{
+    const auto release = [this](void* memory) { VirtualFreeEx(process_.hProcess, memory, 0, MEM_RELEASE); };
+    const std::unique_ptr<void, decltype(release)> remote(
+        VirtualAllocEx(process_.hProcess, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE), release);
+    DWORD_PTR result = 0;
+    if (!remote || !WriteProcessMemory(process_.hProcess, remote.get(), data, size, nullptr) ||
+        !SendMessageTimeoutW(window, message, wParam, reinterpret_cast<LPARAM>(remote.get()), SMTO_ABORTIFHUNG,
+                             10000, &result) ||
+        !ReadProcessMemory(process_.hProcess, remote.get(), data, size, nullptr))
+        throw std::runtime_error("cannot send the program a message with data");
+    return static_cast<LRESULT>(result);
+}
+
+RECT RunningProgram::MoveToMonitorOfDpi(int dpi) const
+{
+    RECT now{};
+    GetWindowRect(main_, &now);
+    RECT suggested{0, 0, MulDiv(350, dpi, 96), MulDiv(176, dpi, 96)};
+    AdjustWindowRectEx(&suggested, static_cast<DWORD>(GetWindowLongW(main_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(main_, GWL_EXSTYLE)));
+    OffsetRect(&suggested, now.left - suggested.left, now.top - suggested.top);
+    RECT sent = suggested;
+    SendWithData(main_, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), &sent, sizeof sent);
+    return suggested;
+}
+
 std::vector<std::wstring> RunningProgram::ListEntries() const
 {
     std::vector<std::wstring> entries;
@@ -464,15 +491,45 @@ std::wstring SaveScreenshot(HWND window, const std::wstring& name)
     return {};
 }
 
-int ProgramTextWidth(const std::wstring& text)
+namespace {
+
+// The program's window font, "宋体" -13 at 96 dpi, made for a resolution.
+UniqueGdiObject ProgramFont(int dpi)
 {
-    UniqueGdiObject font(CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"宋体"));
+    return UniqueGdiObject(CreateFontW(-MulDiv(13, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                                       L"宋体"));
+}
+
+// Measures with the program's font selected into a screen DC.
+template <class Measure>
+int MeasureInProgramFont(int dpi, Measure measure)
+{
+    const UniqueGdiObject font = ProgramFont(dpi);
     HDC screen = GetDC(nullptr);
     HGDIOBJ old = SelectObject(screen, font.get());
-    SIZE size{};
-    GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
+    const int result = measure(screen);
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
-    return size.cx;
+    return result;
+}
+
+} // namespace
+
+int ProgramTextWidth(const std::wstring& text, int dpi)
+{
+    return MeasureInProgramFont(dpi, [&](HDC dc) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    });
+}
+
+int ProgramLineHeight(int dpi)
+{
+    return MeasureInProgramFont(dpi, [](HDC dc) {
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        return static_cast<int>(metrics.tmHeight);
+    });
 }

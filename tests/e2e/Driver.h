@@ -124,6 +124,14 @@ public:
     HANDLE Process() const { return process_.hProcess; }
     DWORD ThreadId() const { return process_.dwThreadId; }
 
+    // Sends a message whose lParam points at data: the data is copied into the
+    // program's memory for it, and what the program wrote there back into data.
+    LRESULT SendWithData(HWND window, UINT message, WPARAM wParam, void* data, std::size_t size) const;
+    // Tells the program, as Windows does when its window moves to a monitor of
+    // that resolution, with the rectangle Windows suggests (the same corner, the
+    // client area scaled, the frame around it); returns that rectangle.
+    RECT MoveToMonitorOfDpi(int dpi) const;
+
     std::vector<std::wstring> ListEntries() const;
     int Selected() const;
     int BarMax() const;
@@ -144,5 +152,8 @@ std::wstring WindowText(HWND window);
 RECT RectInParent(HWND window);
 // Saves what the screen shows of a window as a BMP file in the build's screenshot folder.
 std::wstring SaveScreenshot(HWND window, const std::wstring& name);
-// The text width the program measures: its window font, "宋体" -13.
-int ProgramTextWidth(const std::wstring& text);
+// The text width the program measures: its window font, "宋体" -13 at 96 dpi,
+// made for the given resolution.
+int ProgramTextWidth(const std::wstring& text, int dpi = 96);
+// The height of a line of text in the program's window font at that resolution.
+int ProgramLineHeight(int dpi);

@@ -1,0 +1,219 @@
+// The window as today's Windows shows it: drawn by the themed common controls,
+// laid out again for each monitor's resolution, and named for a screen reader.
+#include "system/Utf8.h"
+#include "tests/e2e/Driver.h"
+
+#include <oleacc.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const std::wstring kNotice = L"    根所国家规范新要求，我们\r\n\r\n及时对软件中部分检验批表格进\r\n\r\n"
+                             L"行了调整（共40张），请进行表\r\n\r\n格升级！";
+
+} // namespace
+
+TEST(VisualStyles, TheWindowIsDrawnByVersion6OfTheCommonControls)
+{
+    Bench bench;
+    bench.AddForm(L"a.tqf", "a");
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    // Only version 6's button knows its ideal size: with the system's own
+    // (classic) button, the program's manifest would not have taken effect.
+    SIZE ideal{};
+    EXPECT_TRUE(app.SendWithData(app.Button(), BCM_GETIDEALSIZE, 0, &ideal, sizeof ideal));
+    EXPECT_GT(ideal.cx, 0);
+    SaveScreenshot(app.Main(), L"themed");
+}
+
+namespace {
+
+// Windows' classic look, as with themes off or in high contrast: no theme, and
+// a face colour of the user's own; both back as they were afterwards.
+class ClassicLook {
+public:
+    static constexpr COLORREF kFace = RGB(200, 220, 240);
+
+    ClassicLook() : face_(GetSysColor(COLOR_BTNFACE))
+    {
+        SetTheme(L"0");
+        const int element = COLOR_BTNFACE;
+        SetSysColors(1, &element, &kFace);
+    }
+    ~ClassicLook()
+    {
+        const int element = COLOR_BTNFACE;
+        SetSysColors(1, &element, &face_);
+        SetTheme(L"1");
+    }
+    ClassicLook(const ClassicLook&) = delete;
+    ClassicLook& operator=(const ClassicLook&) = delete;
+
+private:
+    static void SetTheme(const std::wstring& active)
+    {
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager",
+                        L"ThemeActive", REG_SZ, active.c_str(),
+                        static_cast<DWORD>((active.size() + 1) * sizeof(wchar_t)));
+    }
+    COLORREF face_;
+};
+
+// The colour the screen shows at a point of a window's client area.
+COLORREF ShownColour(HWND window, POINT point)
+{
+    ClientToScreen(window, &point);
+    HDC screen = GetDC(nullptr);
+    const COLORREF colour = GetPixel(screen, point.x, point.y);
+    ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+} // namespace
+
+TEST(VisualStyles, InTheClassicLookTheWindowTakesTheSystemsColours)
+{
+    ClassicLook classic;
+    Bench bench;
+    bench.AddForm(L"a.tqf", "a");
+    RunningProgram app(bench.program);
+    const HWND main = app.WaitForMainWindow();
+    SIZE ideal{};
+    EXPECT_TRUE(app.SendWithData(app.Button(), BCM_GETIDEALSIZE, 0, &ideal, sizeof ideal))
+        << "the same controls, drawn without a theme";
+    // Between the list and the notice, and below the notice's last line.
+    EXPECT_EQ(ShownColour(main, {156, 60}), ClassicLook::kFace) << "the window's face";
+    EXPECT_EQ(ShownColour(app.Memo(), {170, 100}), ClassicLook::kFace) << "the notice's background";
+    SaveScreenshot(main, L"classic");
+}
+
+namespace {
+
+// The distance between the first two lines of the notice: its font's line height.
+int NoticeLineHeight(HWND memo)
+{
+    const auto second = static_cast<WPARAM>(SendMessageW(memo, EM_LINEINDEX, 1, 0));
+    const auto top = [memo](WPARAM index) {
+        return static_cast<short>(HIWORD(SendMessageW(memo, EM_POSFROMCHAR, index, 0)));
+    };
+    return top(second) - top(0);
+}
+
+} // namespace
+
+TEST(HighDpi, OnAMonitorOfAnotherResolutionEverythingIsLaidOutAgain)
+{
+    Bench bench;
+    const std::wstring wide = L"混凝土结构工程现浇结构外观及尺寸偏差检验批质量验收记录.tqf";
+    bench.AddForm(L"a.tqf", "a");
+    bench.AddForm(wide, "w");
+    RunningProgram app(bench.program);
+    const HWND main = app.WaitForMainWindow();
+
+    const struct {
+        HWND control;
+        RECT design; // left, top, width, height at 96 dpi
+        const char* what;
+    } controls[] = {
+        {app.List(), {8, 8, 145, 135}, "FileListBox1"},
+        {app.Button(), {264, 124, 75, 25}, "Button1"},
+        {app.Bar(), {7, 151, 337, 17}, "ProgressBar1"},
+        {app.Memo(), {160, 8, 185, 105}, "Memo1"},
+    };
+    for (const int dpi : {144, 192, 96}) {
+        SCOPED_TRACE(testing::Message() << dpi << " dpi");
+        const RECT suggested = app.MoveToMonitorOfDpi(dpi);
+
+        RECT frame{};
+        GetWindowRect(main, &frame);
+        EXPECT_TRUE(EqualRect(&frame, &suggested)) << "the window takes the rectangle Windows suggests";
+        RECT client{};
+        GetClientRect(main, &client);
+        EXPECT_EQ(client.right, MulDiv(350, dpi, 96));
+        EXPECT_EQ(client.bottom, MulDiv(176, dpi, 96));
+        for (const auto& [control, design, what] : controls) {
+            const RECT rect = RectInParent(control);
+            EXPECT_NEAR(rect.left, MulDiv(design.left, dpi, 96), 1) << what;
+            EXPECT_NEAR(rect.top, MulDiv(design.top, dpi, 96), 1) << what;
+            EXPECT_NEAR(rect.right, MulDiv(design.left + design.right, dpi, 96), 1) << what;
+            EXPECT_NEAR(rect.bottom, MulDiv(design.top + design.bottom, dpi, 96), 1) << what;
+        }
+        EXPECT_EQ(NoticeLineHeight(app.Memo()), ProgramLineHeight(dpi)) << "the font is made again for the resolution";
+        EXPECT_EQ(SendMessageW(app.List(), LB_GETITEMHEIGHT, 0, 0), MulDiv(13, dpi, 96));
+        EXPECT_EQ(SendMessageW(app.List(), LB_GETHORIZONTALEXTENT, 0, 0),
+                  ProgramTextWidth(wide, dpi) + ProgramTextWidth(L"一", dpi))
+            << "the names are measured again in the new font";
+        if (dpi == 144)
+            SaveScreenshot(main, L"moved-to-144dpi");
+    }
+}
+
+namespace {
+
+struct ComRelease {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+
+// What a screen reader reads of a control: its name and its value, through the
+// accessibility interface, as another process asks for them.
+struct ReadAloud {
+    std::wstring name, value;
+};
+
+ReadAloud ReadByScreenReader(HWND control)
+{
+    // oleacc exports IID_IAccessible as data, which a plain reference to it does
+    // not reach: the compiler's own copy of the interface's id is taken.
+    IAccessible* raw = nullptr;
+    const HRESULT found = AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                                     reinterpret_cast<void**>(&raw));
+    if (FAILED(found))
+        return {L"<no accessible object: " + std::to_wstring(static_cast<unsigned long>(found)) + L">", L""};
+    const std::unique_ptr<IAccessible, ComRelease> accessible(raw);
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    const auto text = [](BSTR string) {
+        std::wstring result = string ? std::wstring(string, SysStringLen(string)) : L"";
+        SysFreeString(string);
+        return result;
+    };
+    BSTR name = nullptr, value = nullptr;
+    accessible->get_accName(self, &name);
+    accessible->get_accValue(self, &value);
+    return {text(name), text(value)};
+}
+
+} // namespace
+
+TEST(ScreenReader, TheListAndTheBarAreNamedAndTheNoticeIsReadAsText)
+{
+    Bench bench;
+    bench.AddForm(L"a.tqf", "a");
+    RunningProgram app(bench.program);
+    app.WaitForMainWindow();
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+
+    const struct {
+        HWND control;
+        std::wstring name;
+    } named[] = {{app.List(), L"要升级的表格"}, {app.Bar(), L"升级进度"}, {app.Memo(), L"说明"}};
+    for (const auto& [control, name] : named) {
+        EXPECT_EQ(ReadByScreenReader(control).name, name);
+        // Windows' own rule for a control without a caption: the label just before it.
+        const HWND label = GetWindow(control, GW_HWNDPREV);
+        wchar_t className[16]{};
+        GetClassNameW(label, className, 16);
+        EXPECT_EQ(std::wstring(className), L"Static");
+        EXPECT_EQ(WindowText(label), name);
+        EXPECT_FALSE(IsWindowVisible(label)) << "the label is for screen readers only";
+    }
+    EXPECT_EQ(ReadByScreenReader(app.Button()).name, L"升级");
+    EXPECT_EQ(ReadByScreenReader(app.Memo()).value, kNotice) << "the notice is read as its text";
+    CoUninitialize();
+}
