@@ -259,12 +259,19 @@ void TForm::ProcessMessagesFor(unsigned long milliseconds) const
 
 void TForm::Show()
 {
-    RECT frame{};
-    GetWindowRect(Handle(), &frame);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    SetWindowPos(Handle(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                 (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    // Moved onto a monitor of another resolution, the window is laid out again
+    // at another size: it is then centred once more.
+    for (int placing = 0; placing < 2; ++placing) {
+        RECT frame{};
+        GetWindowRect(Handle(), &frame);
+        const int width = frame.right - frame.left;
+        const int height = frame.bottom - frame.top;
+        SetWindowPos(Handle(), nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                     (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        GetWindowRect(Handle(), &frame);
+        if (frame.right - frame.left == width && frame.bottom - frame.top == height)
+            break;
+    }
     ShowWindow(Handle(), SW_SHOWNORMAL);
     UpdateWindow(Handle());
     RestoreFocus();

@@ -14,6 +14,10 @@
 
 using namespace std::chrono_literals;
 
+// The notice the window shows, its seven lines as the memo holds them.
+inline const std::wstring kNoticeText = L"    根所国家规范新要求，我们\r\n\r\n及时对软件中部分检验批表格进\r\n\r\n"
+                                        L"行了调整（共40张），请进行表\r\n\r\n格升级！";
+
 // Every wait is bounded; a wait that runs out fails the test and says what it waited for.
 inline constexpr auto kWaitLimit = 30s;
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-const std::wstring kNotice = L"    根所国家规范新要求，我们\r\n\r\n及时对软件中部分检验批表格进\r\n\r\n"
-                             L"行了调整（共40张），请进行表\r\n\r\n格升级！";
-
 void ExpectRect(HWND control, RECT expected, const char* what)
 {
     const RECT rect = RectInParent(control);
@@ -56,7 +53,7 @@ TEST(MainWindow, OpensCentredWithItsLayoutAndTheFormList)
     ExpectRect(app.Memo(), {160, 8, 185, 105}, "Memo1");
 
     EXPECT_EQ(WindowText(app.Button()), L"升级");
-    EXPECT_EQ(WindowText(app.Memo()), kNotice);
+    EXPECT_EQ(WindowText(app.Memo()), kNoticeText);
     EXPECT_TRUE(GetWindowLongW(app.Memo(), GWL_STYLE) & ES_READONLY);
     EXPECT_FALSE(GetWindowLongW(app.Memo(), GWL_STYLE) & WS_BORDER);
     EXPECT_TRUE(GetWindowLongW(app.Bar(), GWL_STYLE) & PBS_SMOOTH);
@@ -99,7 +96,7 @@ TEST(MainWindow, TheNoticeCannotBeEdited)
     PostMessageW(app.Memo(), WM_CHAR, L'x', 0);
     PostMessageW(app.Memo(), WM_KEYDOWN, VK_DELETE, 0);
     app.WaitUntilIdle();
-    EXPECT_EQ(WindowText(app.Memo()), kNotice);
+    EXPECT_EQ(WindowText(app.Memo()), kNoticeText);
 }
 
 TEST(MainWindow, ClosingTheWindowEndsTheProgram)
@@ -218,53 +215,4 @@ TEST(ScrollWidth, AWideNameScrollsIntoViewWithOneCharacterToSpare)
     GetClientRect(app.List(), &client);
     EXPECT_GT(extent, client.right);
     SaveScreenshot(app.Main(), L"wide-name");
-}
-
-namespace {
-
-// The screen resolution Wine reports to programs started while this lives.
-class SystemDpi {
-public:
-    explicit SystemDpi(DWORD dpi) { Set(dpi); }
-    ~SystemDpi() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue); }
-
-private:
-    static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
-    static constexpr const wchar_t* kValue = L"LogPixels";
-    void Set(DWORD dpi) { RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &dpi, sizeof dpi); }
-};
-
-} // namespace
-
-TEST(HighDpi, TheLayoutScalesWithTheSystemDpi)
-{
-    SystemDpi dpi(144);
-    Bench bench;
-    bench.AddForm(L"a.tqf", "a");
-    RunningProgram app(bench.program);
-    const HWND main = app.WaitForMainWindow();
-
-    RECT client{};
-    GetClientRect(main, &client);
-    EXPECT_EQ(client.right, 525);
-    EXPECT_EQ(client.bottom, 264);
-    const struct {
-        HWND control;
-        RECT design; // left, top, width, height at 96 dpi
-        const char* what;
-    } controls[] = {
-        {app.List(), {8, 8, 145, 135}, "FileListBox1"},
-        {app.Button(), {264, 124, 75, 25}, "Button1"},
-        {app.Bar(), {7, 151, 337, 17}, "ProgressBar1"},
-        {app.Memo(), {160, 8, 185, 105}, "Memo1"},
-    };
-    for (const auto& [control, design, what] : controls) {
-        const RECT rect = RectInParent(control);
-        EXPECT_NEAR(rect.left, design.left * 1.5, 1) << what;
-        EXPECT_NEAR(rect.top, design.top * 1.5, 1) << what;
-        EXPECT_NEAR(rect.right, (design.left + design.right) * 1.5, 1) << what;
-        EXPECT_NEAR(rect.bottom, (design.top + design.bottom) * 1.5, 1) << what;
-    }
-    EXPECT_EQ(SendMessageW(app.List(), LB_GETITEMHEIGHT, 0, 0), 20);
-    SaveScreenshot(main, L"main-window-144dpi");
 }

@@ -10,13 +10,6 @@
 
 #include <memory>
 
-namespace {
-
-const std::wstring kNotice = L"    根所国家规范新要求，我们\r\n\r\n及时对软件中部分检验批表格进\r\n\r\n"
-                             L"行了调整（共40张），请进行表\r\n\r\n格升级！";
-
-} // namespace
-
 TEST(VisualStyles, TheWindowIsDrawnByVersion6OfTheCommonControls)
 {
     Bench bench;
@@ -94,6 +87,46 @@ TEST(VisualStyles, InTheClassicLookTheWindowTakesTheSystemsColours)
 
 namespace {
 
+// The screen resolution Wine reports to programs started while this lives.
+class SystemDpi {
+public:
+    explicit SystemDpi(DWORD dpi) { Set(dpi); }
+    ~SystemDpi() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue); }
+
+private:
+    static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
+    static constexpr const wchar_t* kValue = L"LogPixels";
+    void Set(DWORD dpi) { RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &dpi, sizeof dpi); }
+};
+
+// The client area and every control where the layout puts them at that
+// resolution (within a pixel), and the list's entries as high.
+void ExpectLaidOutAt(const RunningProgram& app, int dpi)
+{
+    RECT client{};
+    GetClientRect(app.Main(), &client);
+    EXPECT_EQ(client.right, MulDiv(350, dpi, 96));
+    EXPECT_EQ(client.bottom, MulDiv(176, dpi, 96));
+    const struct {
+        HWND control;
+        RECT design; // left, top, width, height at 96 dpi
+        const char* what;
+    } controls[] = {
+        {app.List(), {8, 8, 145, 135}, "FileListBox1"},
+        {app.Button(), {264, 124, 75, 25}, "Button1"},
+        {app.Bar(), {7, 151, 337, 17}, "ProgressBar1"},
+        {app.Memo(), {160, 8, 185, 105}, "Memo1"},
+    };
+    for (const auto& [control, design, what] : controls) {
+        const RECT rect = RectInParent(control);
+        EXPECT_NEAR(rect.left, MulDiv(design.left, dpi, 96), 1) << what;
+        EXPECT_NEAR(rect.top, MulDiv(design.top, dpi, 96), 1) << what;
+        EXPECT_NEAR(rect.right, MulDiv(design.left + design.right, dpi, 96), 1) << what;
+        EXPECT_NEAR(rect.bottom, MulDiv(design.top + design.bottom, dpi, 96), 1) << what;
+    }
+    EXPECT_EQ(SendMessageW(app.List(), LB_GETITEMHEIGHT, 0, 0), MulDiv(13, dpi, 96));
+}
+
 // The distance between the first two lines of the notice: its font's line height.
 int NoticeLineHeight(HWND memo)
 {
@@ -106,6 +139,17 @@ int NoticeLineHeight(HWND memo)
 
 } // namespace
 
+TEST(HighDpi, TheLayoutScalesWithTheSystemDpi)
+{
+    SystemDpi dpi(144);
+    Bench bench;
+    bench.AddForm(L"a.tqf", "a");
+    RunningProgram app(bench.program);
+    const HWND main = app.WaitForMainWindow();
+    ExpectLaidOutAt(app, 144);
+    SaveScreenshot(main, L"main-window-144dpi");
+}
+
 TEST(HighDpi, OnAMonitorOfAnotherResolutionEverythingIsLaidOutAgain)
 {
     Bench bench;
@@ -115,16 +159,6 @@ TEST(HighDpi, OnAMonitorOfAnotherResolutionEverythingIsLaidOutAgain)
     RunningProgram app(bench.program);
     const HWND main = app.WaitForMainWindow();
 
-    const struct {
-        HWND control;
-        RECT design; // left, top, width, height at 96 dpi
-        const char* what;
-    } controls[] = {
-        {app.List(), {8, 8, 145, 135}, "FileListBox1"},
-        {app.Button(), {264, 124, 75, 25}, "Button1"},
-        {app.Bar(), {7, 151, 337, 17}, "ProgressBar1"},
-        {app.Memo(), {160, 8, 185, 105}, "Memo1"},
-    };
     for (const int dpi : {144, 192, 96}) {
         SCOPED_TRACE(testing::Message() << dpi << " dpi");
         const RECT suggested = app.MoveToMonitorOfDpi(dpi);
@@ -132,19 +166,8 @@ TEST(HighDpi, OnAMonitorOfAnotherResolutionEverythingIsLaidOutAgain)
         RECT frame{};
         GetWindowRect(main, &frame);
         EXPECT_TRUE(EqualRect(&frame, &suggested)) << "the window takes the rectangle Windows suggests";
-        RECT client{};
-        GetClientRect(main, &client);
-        EXPECT_EQ(client.right, MulDiv(350, dpi, 96));
-        EXPECT_EQ(client.bottom, MulDiv(176, dpi, 96));
-        for (const auto& [control, design, what] : controls) {
-            const RECT rect = RectInParent(control);
-            EXPECT_NEAR(rect.left, MulDiv(design.left, dpi, 96), 1) << what;
-            EXPECT_NEAR(rect.top, MulDiv(design.top, dpi, 96), 1) << what;
-            EXPECT_NEAR(rect.right, MulDiv(design.left + design.right, dpi, 96), 1) << what;
-            EXPECT_NEAR(rect.bottom, MulDiv(design.top + design.bottom, dpi, 96), 1) << what;
-        }
+        ExpectLaidOutAt(app, dpi);
         EXPECT_EQ(NoticeLineHeight(app.Memo()), ProgramLineHeight(dpi)) << "the font is made again for the resolution";
-        EXPECT_EQ(SendMessageW(app.List(), LB_GETITEMHEIGHT, 0, 0), MulDiv(13, dpi, 96));
         EXPECT_EQ(SendMessageW(app.List(), LB_GETHORIZONTALEXTENT, 0, 0),
                   ProgramTextWidth(wide, dpi) + ProgramTextWidth(L"一", dpi))
             << "the names are measured again in the new font";
@@ -214,6 +237,6 @@ TEST(ScreenReader, TheListAndTheBarAreNamedAndTheNoticeIsReadAsText)
         EXPECT_FALSE(IsWindowVisible(label)) << "the label is for screen readers only";
     }
     EXPECT_EQ(ReadByScreenReader(app.Button()).name, L"升级");
-    EXPECT_EQ(ReadByScreenReader(app.Memo()).value, kNotice) << "the notice is read as its text";
+    EXPECT_EQ(ReadByScreenReader(app.Memo()).value, kNoticeText) << "the notice is read as its text";
     CoUninitialize();
 }
