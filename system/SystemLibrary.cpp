@@ -14,7 +14,7 @@ namespace {
 // even with the search limited). They are loaded first from the system folder,
 // so that those requests find them loaded; one that this Windows lacks is skipped.
 constexpr const wchar_t* kLoadedByNameLater[] = {
-    L"comctl32.dll", L"uxtheme.dll", L"dwmapi.dll", L"cryptbase.dll", L"version.dll", L"msimg32.dll",
+    L"uxtheme.dll", L"dwmapi.dll", L"cryptbase.dll", L"version.dll", L"msimg32.dll",
 };
 
 } // namespace
@@ -33,6 +33,10 @@ void LimitDllSearchToSystemFolder()
     // The program's folder is never reached for these: a DLL already loaded is
     // taken by its name. They stay loaded until the end.
     static std::vector<UniqueModule> loaded;
+    // The common controls as the window will use them: the manifest's version 6.
+    // A second copy from the system folder would only be loaded in vain.
+    if (UniqueModule commonControls = LoadAssemblyLibrary(L"comctl32.dll"))
+        loaded.push_back(std::move(commonControls));
     for (const wchar_t* name : kLoadedByNameLater)
         if (UniqueModule library = LoadSystemLibrary(name))
             loaded.push_back(std::move(library));
@@ -48,5 +52,11 @@ UniqueModule LoadSystemLibrary(const std::wstring& name)
 
 UniqueModule LoadAssemblyLibrary(const std::wstring& name)
 {
+    // Asked for by name only where the manifest maps the name to an assembly;
+    // otherwise the system folder's copy, never one found by searching.
+    ACTCTX_SECTION_KEYED_DATA mapped{};
+    mapped.cbSize = sizeof mapped;
+    if (!FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, name.c_str(), &mapped))
+        return LoadSystemLibrary(name);
     return UniqueModule(LoadLibraryW(name.c_str()));
 }

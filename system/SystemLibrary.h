@@ -10,9 +10,9 @@
 // Limits where DLLs asked for by name are searched to the system folder where
 // Windows can (7 with its update, and later); called first thing, before any
 // window is made. The DLLs the common controls and the theme would ask for by
-// name later are loaded now from the system folder, so that those requests find
-// them loaded wherever the search cannot be limited (XP, Vista) or a request
-// goes past it.
+// name later are loaded now, comctl32 from the manifest's assembly and the
+// others from the system folder, so that those requests find them loaded
+// wherever the search cannot be limited (XP, Vista) or a request goes past it.
 void LimitDllSearchToSystemFolder();
 
 // Loads a DLL of the system folder by its full path, never from the search path
@@ -20,10 +20,10 @@ void LimitDllSearchToSystemFolder();
 // looked for in the system folder too. Empty when it is not there.
 UniqueModule LoadSystemLibrary(const std::wstring& name);
 
-// Loads by name a DLL that the program's manifest maps to one of the system's
-// side-by-side assemblies (comctl32 to the themed version 6 common controls).
-// Without that mapping the name finds the copy LimitDllSearchToSystemFolder
-// loaded from the system folder, so only a name it loads may be asked for.
+// Loads a DLL that the program's manifest maps to one of the system's
+// side-by-side assemblies (comctl32 to the themed version 6 common controls)
+// from that assembly; where the active manifest does not map the name, the
+// system folder's copy, as LoadSystemLibrary.
 UniqueModule LoadAssemblyLibrary(const std::wstring& name);
 
 // Finds a function of a loaded DLL; false, with function null, when it has none.

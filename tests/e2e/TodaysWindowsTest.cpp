@@ -5,10 +5,35 @@
 
 #include <oleacc.h>
 #include <commctrl.h>
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
+
+namespace {
+
+// The files of the DLLs a running program has loaded under a name.
+std::vector<std::wstring> LoadedCopiesOf(const RunningProgram& app, const std::wstring& name)
+{
+    std::vector<HMODULE> modules(1024);
+    DWORD bytes = 0;
+    EnumProcessModulesEx(app.Process(), modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &bytes,
+                         LIST_MODULES_ALL);
+    modules.resize(bytes / sizeof(HMODULE));
+    std::vector<std::wstring> copies;
+    for (HMODULE module : modules) {
+        std::wstring path(32768, L'\0');
+        path.resize(GetModuleFileNameExW(app.Process(), module, path.data(), static_cast<DWORD>(path.size())));
+        if (path.size() > name.size() && _wcsicmp(path.c_str() + path.size() - name.size(), name.c_str()) == 0 &&
+            path[path.size() - name.size() - 1] == L'\\')
+            copies.push_back(path);
+    }
+    return copies;
+}
+
+} // namespace
 
 TEST(VisualStyles, TheWindowIsDrawnByVersion6OfTheCommonControls)
 {
@@ -21,6 +46,11 @@ TEST(VisualStyles, TheWindowIsDrawnByVersion6OfTheCommonControls)
     SIZE ideal{};
     EXPECT_TRUE(app.SendWithData(app.Button(), BCM_GETIDEALSIZE, 0, &ideal, sizeof ideal));
     EXPECT_GT(ideal.cx, 0);
+    // One copy, the assembly's from the side-by-side store: none from the system
+    // folder beside it, loaded in vain (and never one from the program's folder).
+    const std::vector<std::wstring> copies = LoadedCopiesOf(app, L"comctl32.dll");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0].find(L"\\winsxs\\"), std::wstring::npos) << Utf8(copies[0]);
     SaveScreenshot(app.Main(), L"themed");
 }
 
