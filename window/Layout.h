@@ -11,9 +11,10 @@ struct ControlLayout {
     int left = 0, top = 0, width = 0, height = 0;
     bool tabStop = true; // tab order is the order of the table
     std::wstring_view text = {}; // a caption, or a memo's lines joined by "\r\n"
-    // What a screen reader calls a control that shows no caption of its own (a
-    // list, a bar): its window text and an unseen label just before it, the two
-    // places where accessibility clients look for a name.
+    // What a screen reader calls a control that shows no caption of its own: an
+    // unseen label just before it, where accessibility clients look for such a
+    // name. A list and a bar, which show no text, carry it as their window text
+    // too; a memo's window text stays its content.
     std::wstring_view accessibleName = {};
     // File list
     std::wstring_view mask = {};
