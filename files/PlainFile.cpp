@@ -1,5 +1,7 @@
 #include "files/PlainFile.h"
 
+#include "system/FileIdentity.h"
+#include "system/Path.h"
 #include "system/SystemLibrary.h"
 
 #include <windows.h>
@@ -40,6 +42,40 @@ unsigned long PlainFileError(HANDLE file, OtherNames otherNames = OtherNames::Re
     return ERROR_SUCCESS;
 }
 
+bool SameText(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+}
+
+// Whether the open file or folder is the one that stands at the path's name in
+// its folder, and not one a link there leads to: Windows shows its own links
+// as reparse points, but a link of another file system may not show so (Wine's
+// Unix links do not). Where the system cannot say, it is taken as so.
+bool ReachedByItsOwnName(HANDLE file, const std::wstring& path)
+{
+    const std::wstring final = FinalPathOf(file), full = FullPathName(path), name = ExtractFileName(full);
+    if (final.empty() || name.empty())
+        return true;
+    const UniqueFile folder(CreateFileW(ExtractFileDir(full).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::wstring folderFinal = folder ? FinalPathOf(folder.get()) : std::wstring();
+    if (folderFinal.empty())
+        return true;
+    if (!SameText(ExtractFileDir(final), ExtractFileDir(IncludeTrailingSeparator(folderFinal) + name)))
+        return false;
+    // The final path spells the name in full: the path may give it short (8.3).
+    const std::wstring finalName = ExtractFileName(final);
+    if (SameText(finalName, name))
+        return true;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(full.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return SameText(finalName, found.cFileName);
+}
+
 UniqueFile OpenWithoutFollowing(const std::wstring& path, unsigned long access, unsigned long share,
                                 unsigned long disposition, unsigned long flags, OtherNames otherNames,
                                 unsigned long& error)
@@ -51,6 +87,8 @@ UniqueFile OpenWithoutFollowing(const std::wstring& path, unsigned long access, 
         return file;
     }
     error = PlainFileError(file.get(), otherNames);
+    if (error == ERROR_SUCCESS && !ReachedByItsOwnName(file.get(), path))
+        error = kNotAPlainFile;
     if (error != ERROR_SUCCESS)
         file.reset();
     return file;
@@ -59,9 +97,26 @@ UniqueFile OpenWithoutFollowing(const std::wstring& path, unsigned long access, 
 } // namespace
 
 UniqueFile OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
-                         unsigned long disposition, unsigned long flags, unsigned long& error)
+                         unsigned long disposition, unsigned long flags, unsigned long& error, OtherNames otherNames)
 {
-    return OpenWithoutFollowing(path, access, share, disposition, flags, OtherNames::Refused, error);
+    return OpenWithoutFollowing(path, access, share, disposition, flags, otherNames, error);
+}
+
+unsigned long TrustedFolderError(const std::wstring& folder)
+{
+    const UniqueFile opened(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!opened)
+        return GetLastError();
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(opened.get(), &information))
+        return GetLastError();
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return ERROR_DIRECTORY;
+    const bool link = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+                      !ReachedByItsOwnName(opened.get(), folder);
+    return !link || OwnedByAdministrators(opened.get()) ? ERROR_SUCCESS : kNotAPlainFile;
 }
 
 unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames)

@@ -12,17 +12,28 @@
 // The error a file that is not plain is refused with.
 inline constexpr unsigned long kNotAPlainFile = ERROR_CANT_ACCESS_FILE;
 
+// Whether a file that has other names (hard links) may be worked on: deleting
+// one name never touches the bytes under another, so a name the program made as
+// a second name of a file (a kept copy) may go, or be linked back.
+enum class OtherNames { Refused, Allowed };
+
 // Opens the path as CreateFileW would, but a reparse point at its end is opened
 // itself, never followed; anything but a plain file is closed again and refused:
 // a folder with ERROR_ACCESS_DENIED (as Windows refuses to open one as a file),
-// a link with kNotAPlainFile. Empty, with the error, when it cannot be opened.
+// a link, a second name (unless allowed) or a file reached through a link that
+// is no reparse point (the handle's final path is not the name's) with
+// kNotAPlainFile. Empty, with the error, when it cannot be opened.
 UniqueFile OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
-                         unsigned long disposition, unsigned long flags, unsigned long& error);
+                         unsigned long disposition, unsigned long flags, unsigned long& error,
+                         OtherNames otherNames = OtherNames::Refused);
 
-// Whether a file that has other names (hard links) may be deleted: deleting one
-// name never touches the bytes under another, so a name the program made as a
-// second name of a file (a kept copy) may go.
-enum class OtherNames { Refused, Allowed };
+// Whether a folder the program writes in, running with an administrator's
+// rights, is one a standard user cannot have redirected: ERROR_SUCCESS when it
+// is no link, or a link (a junction, a symbolic link, a link Windows does not
+// show as a reparse point) that Administrators, SYSTEM or TrustedInstaller own;
+// kNotAPlainFile for any other link; ERROR_DIRECTORY for a file; or the
+// system's error.
+unsigned long TrustedFolderError(const std::wstring& folder);
 
 // Deletes the file when it is plain and no program holds it open: ERROR_SUCCESS,
 // kNotAPlainFile, or the system's error (a sharing violation while it is held).

@@ -261,6 +261,36 @@ SafeCopyResult KeepUnderNewName(const std::wstring& file, const std::wstring& ne
     return {};
 }
 
+SafeCopyResult LinkIntoPlace(const std::wstring& file, const std::wstring& target, CopyObserver& observer,
+                             RetryBudget& budget)
+{
+    const std::wstring folder = IncludeTrailingSeparator(ExtractFileDir(target));
+    std::wstring linkPath;
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+         ++attempt) {
+        linkPath = folder + NextTemporaryName();
+        error = CreateHardLinkW(linkPath.c_str(), file.c_str(), nullptr) ? ERROR_SUCCESS : GetLastError();
+    }
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SAME_DEVICE ||
+        error == ERROR_ACCESS_DENIED)
+        return CopyFileSafely(file, target, observer, budget); // no link here
+    if (error != ERROR_SUCCESS)
+        return Failed(error, CopyFailure::Target);
+    error = WithRetries(
+        [&]() -> unsigned long {
+            return MoveFileExW(linkPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                       ? ERROR_SUCCESS
+                       : GetLastError();
+        },
+        observer.Pauser(), budget);
+    if (error != ERROR_SUCCESS) {
+        DeleteFileW(linkPath.c_str());
+        return Failed(error, CopyFailure::Target);
+    }
+    return {};
+}
+
 unsigned long WriteAllAndFlush(HANDLE file, const std::string& bytes)
 {
     DWORD written = 0;

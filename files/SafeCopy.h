@@ -74,6 +74,14 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
 SafeCopyResult KeepUnderNewName(const std::wstring& file, const std::wstring& newName, CopyObserver& observer,
                                 RetryBudget& budget);
 
+// Puts a file back in the target's place as a new name of the same file (a hard
+// link made beside the target, then renamed over it in one step), so that it
+// keeps its own access list and no new file holds its bytes; where the volume
+// allows no link, a copy as CopyFileSafely makes one. The target is never
+// without a form meanwhile.
+SafeCopyResult LinkIntoPlace(const std::wstring& file, const std::wstring& target, CopyObserver& observer,
+                             RetryBudget& budget);
+
 // Writes all the bytes where the open file stands and flushes them to disk.
 // ERROR_SUCCESS or the system's error.
 unsigned long WriteAllAndFlush(HANDLE file, const std::string& bytes);

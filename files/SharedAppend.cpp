@@ -20,21 +20,16 @@ bool IsHeldByOther(unsigned long error)
 
 // Reading is asked for only because a lock needs it; appending alone moves each
 // write to the end of the file, wherever other appenders left it.
-UniqueFile OpenShared(const std::wstring& path, const PauseFor& pause, RetryBudget& budget, Links links,
-                      unsigned long& error)
+UniqueFile OpenShared(const std::wstring& path, const PauseFor& pause, RetryBudget& budget, unsigned long& error)
 {
     constexpr DWORD access = GENERIC_READ | FILE_APPEND_DATA;
     constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     UniqueFile file;
     error = WithRetries(
         [&]() -> unsigned long {
-            if (links == Links::Refuse) {
-                unsigned long openError = ERROR_SUCCESS;
-                file = OpenPlainFile(path, access, share, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, openError);
-                return openError;
-            }
-            file.reset(CreateFileW(path.c_str(), access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-            return file ? ERROR_SUCCESS : GetLastError();
+            unsigned long openError = ERROR_SUCCESS;
+            file = OpenPlainFile(path, access, share, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, openError);
+            return openError;
         },
         pause, budget, IsHeldByOther);
     return file;
@@ -60,16 +55,16 @@ unsigned long OpenForAppending(const std::wstring& path, const PauseFor& pause)
 {
     RetryBudget budget(kWaitMs, kWaitMs);
     unsigned long error = ERROR_SUCCESS;
-    OpenShared(path, pause, budget, Links::Follow, error);
+    OpenShared(path, pause, budget, error);
     return error;
 }
 
 unsigned long AppendShared(const std::wstring& path, const std::string& headerWhenEmpty, const std::string& bytes,
-                           const PauseFor& pause, Links links)
+                           const PauseFor& pause)
 {
     RetryBudget budget(kWaitMs, kWaitMs);
     unsigned long error = ERROR_SUCCESS;
-    UniqueFile file = OpenShared(path, pause, budget, links, error);
+    UniqueFile file = OpenShared(path, pause, budget, error);
     if (!file)
         return error;
     OVERLAPPED turn = TurnRange();

@@ -5,20 +5,17 @@
 
 #include <string>
 
-// Whether a link at the file's name may be written through: a log an
-// administrator names may be one; a log in a folder others can write never is.
-enum class Links { Follow, Refuse };
-
-// Opens the file for appending as AppendShared does, creating it empty when
-// missing, and closes it again. Returns ERROR_SUCCESS or the system's error.
+// Opens the file for appending as AppendShared does, creating
+// it empty when missing, and closes it again. Returns ERROR_SUCCESS or the
+// system's error (kNotAPlainFile for a link or a second name at its name).
 unsigned long OpenForAppending(const std::wstring& path, const PauseFor& pause);
 
 // Appends the bytes in one write, so that entries of processes appending at once
 // never interleave; header goes in front when the file is empty, and only one of
 // several appenders starting at once finds it empty. Other processes may read and
 // append meanwhile; while one holds the file in a way that keeps us out, it is
-// tried again for a few seconds. With Links::Refuse, anything but a plain file
-// (PlainFile.h) is refused with kNotAPlainFile and nothing is written. Returns
-// ERROR_SUCCESS or the system's error.
+// tried again for a few seconds. Anything but a plain file (PlainFile.h) is
+// refused with kNotAPlainFile and nothing is written: a log may lie in a folder
+// others can write. Returns ERROR_SUCCESS or the system's error.
 unsigned long AppendShared(const std::wstring& path, const std::string& headerWhenEmpty, const std::string& bytes,
-                           const PauseFor& pause, Links links = Links::Follow);
+                           const PauseFor& pause);

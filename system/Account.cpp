@@ -65,3 +65,13 @@ std::wstring AccountName()
     domain.resize(domainSize);
     return domain.empty() ? name : domain + L"\\" + name;
 }
+
+bool RunsElevated()
+{
+    // A filtered administrator's token holds the group for denying only: not a member.
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof administrators;
+    BOOL member = FALSE;
+    return CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size) &&
+           CheckTokenMembership(nullptr, administrators, &member) && member;
+}

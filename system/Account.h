@@ -12,3 +12,8 @@ std::wstring AccountName();
 // Whether the process runs as the computer's own account (SYSTEM), as
 // deployment tools run installers.
 bool RunsAsLocalSystem();
+
+// Whether the process runs with an administrator's rights: SYSTEM, or an
+// administrator's elevated token. Only then do the folders it writes and the
+// records it trusts have to be ones standard users cannot change.
+bool RunsElevated();

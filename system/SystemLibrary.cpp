@@ -1,5 +1,6 @@
 #include "system/SystemLibrary.h"
 
+#include "system/Account.h"
 #include "system/Path.h"
 
 #include <windows.h>
@@ -59,4 +60,18 @@ UniqueModule LoadAssemblyLibrary(const std::wstring& name)
     if (!FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, name.c_str(), &mapped))
         return LoadSystemLibrary(name);
     return UniqueModule(LoadLibraryW(name.c_str()));
+}
+
+void EnforceRedirectionTrust()
+{
+    if (!RunsElevated())
+        return;
+    // PROCESS_MITIGATION_POLICY's ProcessRedirectionTrustPolicy (16) and its
+    // EnforceRedirectionTrust flag, named here since the headers for XP do not.
+    using SetMitigationPolicy = BOOL(WINAPI*)(int, PVOID, SIZE_T);
+    constexpr int kProcessRedirectionTrustPolicy = 16;
+    DWORD flags = 1;
+    SetMitigationPolicy setPolicy = nullptr;
+    if (FindFunction(GetModuleHandleW(L"kernel32.dll"), "SetProcessMitigationPolicy", setPolicy))
+        setPolicy(kProcessRedirectionTrustPolicy, &flags, sizeof flags);
 }

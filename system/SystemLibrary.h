@@ -15,6 +15,12 @@
 // wherever the search cannot be limited (XP, Vista) or a request goes past it.
 void LimitDllSearchToSystemFolder();
 
+// Run with an administrator's rights, has Windows no longer follow junctions and
+// symbolic links that non-administrators made (RedirectionGuard, Windows 10
+// 22H2 and 11; found at run time, nothing elsewhere): the program may run as
+// SYSTEM in a host folder every user can change.
+void EnforceRedirectionTrust();
+
 // Loads a DLL of the system folder by its full path, never from the search path
 // (where a planted DLL of the same name could stand); its own dependencies are
 // looked for in the system folder too. Empty when it is not there.

@@ -38,6 +38,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     // Before anything loads a DLL by name: a DLL planted beside the program must
     // never stand in for a system one.
     LimitDllSearchToSystemFolder();
+    EnforceRedirectionTrust();
     ExeDir = ExtractFileDir(Application.ExeName());
     ParsedSwitches parsed = ReadCommandLine(GetCommandLineW());
     Switches& switches = parsed.switches;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -147,17 +148,13 @@ bool ReadStateLine(const std::vector<std::string>& fields, JournalContents& cont
     return false;
 }
 
-// The journal folder, made when missing; a link or a file standing at its name is refused.
+// The journal folder, made when missing; a link a standard user could have made
+// or a file standing at its name is refused.
 unsigned long MakeJournalFolder(const std::wstring& folder)
 {
     if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return GetLastError();
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return GetLastError();
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        return kNotAPlainFile;
-    return ERROR_SUCCESS;
+    return TrustedFolderError(folder);
 }
 
 } // namespace
@@ -172,8 +169,23 @@ const JournalForm* JournalContents::Find(const std::wstring& name) const
 
 bool IsPlainFormName(const std::wstring& name)
 {
-    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos &&
-           std::none_of(name.begin(), name.end(), [](wchar_t c) { return c < L' '; });
+    constexpr std::wstring_view extension = L".tqf";
+    return name.size() > extension.size() && name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos &&
+           std::none_of(name.begin(), name.end(), [](wchar_t c) { return c < L' '; }) &&
+           CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str() + name.size() - extension.size(), -1,
+                          extension.data(), -1) == CSTR_EQUAL;
+}
+
+bool JournalCanName(const std::wstring& name)
+{
+    return IsPlainFormName(name) && FromUtf8(Utf8(name)) == name;
+}
+
+FormList JournaledForms(const FormList& package)
+{
+    FormList journaled{package.folder, {}, package.readError};
+    std::copy_if(package.names.begin(), package.names.end(), std::back_inserter(journaled.names), JournalCanName);
+    return journaled;
 }
 
 std::wstring JournalFolderOf(const std::wstring& installationFolder)
@@ -223,7 +235,8 @@ bool ReadJournal(const std::string& text, JournalContents& contents)
 }
 
 Journal::Journal(const std::wstring& installationFolder)
-    : folder_(JournalFolderOf(installationFolder)), path_(IncludeTrailingSeparator(folder_) + kJournalName)
+    : folder_(JournalFolderOf(installationFolder)), path_(IncludeTrailingSeparator(folder_) + kJournalName),
+      trust_(installationFolder)
 {
 }
 
@@ -232,23 +245,55 @@ std::wstring Journal::KeptCopy(const std::string& sha256) const
     return IncludeTrailingSeparator(folder_) + FromUtf8(sha256);
 }
 
-unsigned long Journal::Read(JournalContents& contents) const
+unsigned long Journal::ReadText(std::string& text) const
 {
+    text.clear();
+    if (const unsigned long error = TrustedFolderError(folder_); error != ERROR_SUCCESS)
+        return error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error;
     unsigned long error = ERROR_SUCCESS;
     const UniqueFile file = OpenPlainFile(path_, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0, error);
     if (!file)
         return error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error;
+    return ReadOpenFile(file.get(), text);
+}
+
+std::string Journal::Digest(const std::string& text) const
+{
+    unsigned long error = ERROR_SUCCESS;
+    return sha256_.Hex(text, error);
+}
+
+unsigned long Journal::Read(JournalContents& contents) const
+{
     std::string text;
-    if (const unsigned long readError = ReadOpenFile(file.get(), text); readError != ERROR_SUCCESS)
-        return readError;
+    if (const unsigned long error = ReadText(text); error != ERROR_SUCCESS)
+        return error;
+    if (!trust_.Trusts(Digest(text)))
+        return kJournalNotTrusted;
     return ReadJournal(text, contents) ? ERROR_SUCCESS : ERROR_FILE_CORRUPT;
+}
+
+unsigned long Journal::Replace(const std::string& current, const std::string& next) const
+{
+    const std::string nextDigest = Digest(next);
+    if (nextDigest.empty())
+        return ERROR_INVALID_DATA;
+    unsigned long error = trust_.Allow(Digest(current), nextDigest);
+    // Written whole beside the journal's name first, then put in its place:
+    // a cut leaves the old journal or the new one, never half of one.
+    if (error == ERROR_SUCCESS)
+        error = WriteFileSafely(path_, next);
+    return error == ERROR_SUCCESS ? trust_.Settle(nextDigest) : error;
 }
 
 unsigned long Journal::Append(const std::string& lines) const
 {
-    unsigned long error = ERROR_SUCCESS;
-    const UniqueFile file = OpenPlainFile(path_, FILE_APPEND_DATA, FILE_SHARE_READ, OPEN_EXISTING, 0, error);
-    return file ? WriteAllAndFlush(file.get(), lines) : error;
+    std::string current;
+    if (const unsigned long error = ReadText(current); error != ERROR_SUCCESS)
+        return error;
+    if (!trust_.Trusts(Digest(current)))
+        return kJournalNotTrusted;
+    return Replace(current, current + lines);
 }
 
 unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, const std::vector<JournalForm>& forms)
@@ -271,10 +316,12 @@ unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, co
         }
         return lines.empty() ? ERROR_SUCCESS : Append(lines);
     }
-    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND)
-        return error; // never written over: not a journal of this program's, or not readable
+    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND && error != kJournalNotTrusted)
+        return error; // never written over: not readable, or written by this program and not readable as a journal
     if (error == ERROR_SUCCESS)
         Remove(contents); // a finished upgrade: its journal and kept copies make way
+    // One this program did not write is never acted on: what it names stays,
+    // and the new journal takes its name.
     if (error = MakeJournalFolder(folder_); error != ERROR_SUCCESS)
         return error;
     JournalContents fresh;
@@ -283,24 +330,30 @@ unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, co
     if (keepsRecord)
         fresh.recordBefore = ReadFormRecord();
     fresh.forms = forms;
-    // Written whole beside the journal's name first, then put in its place:
-    // a cut leaves the old journal or the new one, never half of one.
-    return WriteFileSafely(path_, JournalText(fresh));
+    return Replace({}, JournalText(fresh));
 }
 
 unsigned long Journal::Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
                             CopyObserver& observer, RetryBudget& budget) const
 {
     const std::wstring kept = KeptCopy(beforeSha256);
-    const SafeCopyResult made = KeepUnderNewName(target, kept, observer, budget);
-    if (made.error != ERROR_FILE_EXISTS && made.error != ERROR_ALREADY_EXISTS)
-        return made.error;
-    // Kept by an earlier try: taken only when it still holds those bytes.
+    // Kept by an earlier try (perhaps the very file, linked back by an undo cut
+    // off since): taken only when it still holds those bytes.
+    if (GetFileAttributesW(kept.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        unsigned long error = ERROR_SUCCESS;
+        if (!OpenPlainFile(kept, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           OPEN_EXISTING, 0, error, OtherNames::Allowed))
+            return error;
+        const std::string digest = sha256.HexOfFile(kept, error);
+        if (error != ERROR_SUCCESS)
+            return error;
+        return digest == beforeSha256 ? ERROR_SUCCESS : ERROR_FILE_EXISTS;
+    }
     unsigned long error = ERROR_SUCCESS;
-    const std::string digest = sha256.HexOfFile(kept, error);
-    if (error != ERROR_SUCCESS)
+    if (!OpenPlainFile(target, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       OPEN_EXISTING, 0, error))
         return error;
-    return digest == beforeSha256 ? ERROR_SUCCESS : ERROR_FILE_EXISTS;
+    return KeepUnderNewName(target, kept, observer, budget).error;
 }
 
 bool Journal::HoldsUnfinishedUpgrade() const
@@ -320,6 +373,14 @@ void Journal::Remove(const JournalContents& contents) const
         if (!form.before.empty())
             DeletePlainFile(KeptCopy(form.before), OtherNames::Allowed);
     DeletePlainFile(path_);
+    trust_.Forget();
+    RemoveLeftovers();
+}
+
+void Journal::RemoveLeftovers() const
+{
+    if (TrustedFolderError(folder_) != ERROR_SUCCESS)
+        return;
     RemoveLeftoverTemporaries(folder_); // of a journal or a kept copy whose writing was cut off
     RemoveDirectoryW(folder_.c_str());  // only when empty: what others put there stays
 }

@@ -16,7 +16,9 @@
 // record too.
 #include "system/CopyObserver.h"
 #include "system/Sha256.h"
+#include "upgrade/FormList.h"
 #include "upgrade/FormRecord.h"
+#include "upgrade/JournalTrust.h"
 
 #include <string>
 #include <vector>
@@ -52,8 +54,21 @@ struct JournalContents {
 std::string JournalText(const JournalContents& contents);
 bool ReadJournal(const std::string& text, JournalContents& contents);
 
-// Whether a name is a form's plain file name: no separator, no drive, no "..".
+// Whether a name is a form's plain file name: a name ending in ".tqf" (any
+// letter case), with no separator, drive, wildcard or control character.
 bool IsPlainFormName(const std::wstring& name);
+// Whether the journal can name the form: a plain form name that reads back as
+// itself. A form it cannot name is never changed, and fails alone.
+bool JournalCanName(const std::wstring& name);
+
+// The package's forms that a journal can name: the forms whose ids name a
+// package in the journal, so that a form that failed alone for its name leaves
+// the package undoable.
+FormList JournaledForms(const FormList& package);
+
+// The error a journal is refused with when this program did not write it (no
+// digest the account trusts is its own): never acted on.
+inline constexpr unsigned long kJournalNotTrusted = 0x20000000 | 1;
 
 // The journal of an installation, as the files say.
 class Journal {
@@ -61,13 +76,15 @@ public:
     explicit Journal(const std::wstring& installationFolder);
 
     // Reads the journal: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND when there is none,
-    // ERROR_FILE_CORRUPT when it is not one this program wrote, or the system's
-    // error (a link at its name or its folder's is refused).
+    // kJournalNotTrusted when its text is not one this program wrote (as
+    // JournalTrust says), ERROR_FILE_CORRUPT when it cannot be read as one, or
+    // the system's error (a link at its name or its folder's is refused).
     unsigned long Read(JournalContents& contents) const;
 
     // Makes sure the journal lists these forms, about to be changed, before any
     // of them is: a finished upgrade's journal and its kept copies make way for a
-    // new one (with the record as it is now), an unfinished one is added to; a
+    // new one (with the record as it is now), and so does a journal this program
+    // did not write (what it names is left alone); an unfinished one is added to; a
     // form already listed with the same "after" is not listed again. One write,
     // flushed. ERROR_SUCCESS, or the system's error: then nothing may be changed
     // with this journal.
@@ -76,7 +93,9 @@ public:
     // Keeps the bytes of a form about to be replaced under its digest: a hard link
     // to it where the volume allows (no copy, and "System" never lacks the form),
     // else a copy flushed to disk. A kept copy already there with those bytes is
-    // taken as it is; any other file of that name is never written over.
+    // taken as it is; any other file of that name is never written over. A form
+    // that is a link, or one file under several names, is never kept
+    // (kNotAPlainFile): its bytes may be another file's that its users may not read.
     unsigned long Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
                        CopyObserver& observer, RetryBudget& budget) const;
     // Where the kept copy of bytes with this digest lies.
@@ -90,13 +109,24 @@ public:
     // takes up a journal whose undo was cut off.
     unsigned long Mark(JournalContents::State state) const;
 
+    // An undo found no journal: what a cut left of one being written goes.
+    void RemoveLeftovers() const;
+
     // After an undo put everything back: the kept copies it lists, then the
     // journal, then the folder when nothing else is in it. Only plain files of
     // the names this journal gives are deleted.
     void Remove(const JournalContents& contents) const;
 
 private:
+    // The journal's bytes, whoever wrote them.
+    unsigned long ReadText(std::string& text) const;
+    std::string Digest(const std::string& text) const;
     unsigned long Append(const std::string& lines) const;
+    // Every change is a whole new text put in the journal's place, trusted
+    // before it is written: a cut leaves the old text or the new, both trusted.
+    unsigned long Replace(const std::string& current, const std::string& next) const;
 
     std::wstring folder_, path_;
+    JournalTrust trust_;
+    Sha256 sha256_;
 };

@@ -59,7 +59,7 @@ std::wstring AppendToLocalLog(const LogEntry& entry, const PauseFor& pause)
         CreateDirectoryW(folder.c_str(), nullptr);
         MoveAsideWhenLarge(folder);
         const std::wstring log = IncludeTrailingSeparator(folder) + kLocalLogName;
-        const unsigned long error = AppendToLog(log, entry, pause, Links::Refuse);
+        const unsigned long error = AppendToLog(log, entry, pause);
         if (error == ERROR_SUCCESS)
             return log;
         if (error == kNotAPlainFile)

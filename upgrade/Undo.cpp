@@ -51,8 +51,9 @@ FormNow LookAt(const JournalForm& form, const std::wstring& target, const Sha256
 }
 
 // Puts one form back as it was before the upgrade: an added form removed, a
-// replaced one restored from its kept copy with the safe replace, but only from
-// a kept copy that still holds exactly the bytes of before.
+// replaced one restored from its kept copy, linked back into its place (the
+// same file, never a new copy of its bytes), but only from a kept copy that is
+// a plain file, no link, and still holds exactly the bytes of before.
 FormResult PutBack(const JournalForm& form, const std::wstring& target, const Journal& journal, const Sha256& sha256,
                    UpgradeProgress& progress, RetryBudget& budget)
 {
@@ -64,9 +65,12 @@ FormResult PutBack(const JournalForm& form, const std::wstring& target, const Jo
     }
     const std::wstring kept = journal.KeptCopy(form.before);
     unsigned long error = ERROR_SUCCESS;
+    if (!OpenPlainFile(kept, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                       0, error, OtherNames::Allowed))
+        return FailedOn(form.name, error, kept);
     if (DigestOf(sha256, kept, progress, budget, error) != form.before || error != ERROR_SUCCESS)
         return FailedOn(form.name, error != ERROR_SUCCESS ? error : ERROR_FILE_CORRUPT, kept);
-    const SafeCopyResult restored = CopyFileSafely(kept, target, progress, budget);
+    const SafeCopyResult restored = LinkIntoPlace(kept, target, progress, budget);
     if (restored.error != ERROR_SUCCESS)
         return FailedOn(form.name, restored.error, restored.failure == CopyFailure::Source ? kept : target);
     return {form.name, FormStatus::Restored};
@@ -99,13 +103,15 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
     const Journal journal(installation);
     JournalContents contents;
     if (const unsigned long error = journal.Read(contents); error != ERROR_SUCCESS) {
+        if (error == ERROR_FILE_NOT_FOUND)
+            journal.RemoveLeftovers(); // a journal whose writing was cut off before it took its name
         report.outcome = error == ERROR_FILE_NOT_FOUND ? UpgradeOutcome::NothingToUndo : UpgradeOutcome::JournalRefused;
         report.journalPath = JournalFolderOf(installation);
         report.folderError = error;
         return report;
     }
     // Only the package whose forms the upgrade installed undoes it.
-    const FormSetId packageId = FormSetIdOf(package);
+    const FormSetId packageId = FormSetIdOf(JournaledForms(package));
     if (package.names.empty() || packageId.id.empty() ||
         std::find(contents.packages.begin(), contents.packages.end(), packageId.id) == contents.packages.end()) {
         report.outcome = UpgradeOutcome::NotThisPackage;

@@ -151,7 +151,7 @@ std::wstring LogText(const LogEntry& entry)
     if (report && !report->missingFolder.empty())
         text += report->folderError == ERROR_PATH_NOT_FOUND
                     ? Concat({L"找不到文件夹：", report->missingFolder, L"\r\n"})
-                    : Concat({L"无法访问文件夹：", report->missingFolder, L"：", SystemErrorText(report->folderError), L"\r\n"});
+                    : FolderUnreadableText(report->missingFolder, report->folderError) + L"\r\n";
     if (report && !report->targetFolder.empty())
         text += Concat({L"目标文件夹：", report->targetFolder, L"\r\n"});
     if (report && report->leftoversRemoved > 0)
@@ -170,7 +170,7 @@ std::wstring LogText(const LogEntry& entry)
     return text;
 }
 
-unsigned long AppendToLog(const std::wstring& logFile, const LogEntry& entry, const PauseFor& pause, Links links)
+unsigned long AppendToLog(const std::wstring& logFile, const LogEntry& entry, const PauseFor& pause)
 {
-    return AppendShared(logFile, kUtf8Mark, Utf8(LogText(entry)), pause, links);
+    return AppendShared(logFile, kUtf8Mark, Utf8(LogText(entry)), pause);
 }

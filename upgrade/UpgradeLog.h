@@ -36,7 +36,7 @@ std::wstring LogNotWrittenText(const std::wstring& logFile, unsigned long error)
 std::wstring LogText(const LogEntry& entry);
 
 // Appends the entry in one write, with a UTF-8 byte-order mark in front when
-// the file is empty; links as AppendShared takes them. Returns ERROR_SUCCESS or
-// the system's error.
-unsigned long AppendToLog(const std::wstring& logFile, const LogEntry& entry, const PauseFor& pause,
-                          Links links = Links::Follow);
+// the file is empty; never through a link or a second name at its name, even
+// one an administrator names, since the program may run as SYSTEM in a folder
+// others can write. Returns ERROR_SUCCESS or the system's error.
+unsigned long AppendToLog(const std::wstring& logFile, const LogEntry& entry, const PauseFor& pause);

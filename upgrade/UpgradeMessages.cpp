@@ -2,7 +2,9 @@
 
 #include "system/Exceptions.h"
 #include "system/Text.h"
+#include "files/PlainFile.h"
 #include "upgrade/InstallationLookup.h"
+#include "upgrade/Journal.h"
 
 #include <algorithm>
 
@@ -113,7 +115,15 @@ std::wstring NotThisPackageText()
 
 std::wstring JournalRefusedText(const std::wstring& journalFolder, unsigned long error)
 {
-    return Concat({L"备份\"", journalFolder, L"\"中的撤销日志无法使用，没有更改任何文件：", SystemErrorText(error)});
+    return Concat({L"备份\"", journalFolder, L"\"中的撤销日志无法使用，没有更改任何文件：",
+                   error == kJournalNotTrusted ? std::wstring(L"不是本程序写的撤销日志") : SystemErrorText(error)});
+}
+
+std::wstring FolderUnreadableText(const std::wstring& folder, unsigned long error)
+{
+    return Concat({L"无法访问文件夹：", folder, L"：",
+                   error == kNotAPlainFile ? std::wstring(L"它是标准用户可以建立的链接，以管理员权限运行时不会跟随")
+                                           : SystemErrorText(error)});
 }
 
 std::wstring AnotherRunAtWorkText()

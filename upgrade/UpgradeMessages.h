@@ -57,6 +57,10 @@ std::wstring HeldFormsText(const std::vector<std::wstring>& heldForms, const std
 
 // Another run or undo is at work on the installation: nothing was changed.
 std::wstring AnotherRunAtWorkText();
+
+// "无法访问文件夹：" the folder, "：" and why: the system's reason, or that a
+// standard user could have made it a link to another folder.
+std::wstring FolderUnreadableText(const std::wstring& folder, unsigned long error);
 // Two forms whose names differ only in letter case: nothing was installed.
 std::wstring CaseTwinsText(const std::vector<std::wstring>& twins);
 // The journal that would let /UNDO put this run back could not be kept.

@@ -1,5 +1,8 @@
 #include "upgrade/UpgradeRun.h"
 
+#include "files/PlainFile.h"
+#include "system/Account.h"
+#include "system/FileIdentity.h"
 #include "system/Handles.h"
 #include "system/SystemWideLock.h"
 #include "system/Path.h"
@@ -103,9 +106,15 @@ private:
         const auto at = static_cast<std::size_t>(index);
         const std::wstring& name = forms_.names[at];
         const std::wstring source = forms_.PathOf(at), target = TargetOf(index);
+        FormResult& result = report_.forms[at];
+        if (!JournalCanName(name)) {
+            // A name the journal could not read back (a character Windows allows in
+            // no file name, from a share): that form alone is left as it is.
+            result = FailedOn(name, ERROR_INVALID_NAME, target);
+            return false;
+        }
         budget.StartFile();
         CopySurvey& survey = surveys_[at] = SurveyCopy(source, target, sha256_, progress_, budget);
-        FormResult& result = report_.forms[at];
         if (survey.sameness == Sameness::Unknown) {
             result = FailedOn(name, survey.error, survey.failure == CopyFailure::Source ? source : target);
             return false;
@@ -170,6 +179,8 @@ private:
         if (packageId_.empty()) {
             FormDigests digests;
             for (std::size_t i = 0; i < forms_.names.size(); ++i) {
+                if (!JournalCanName(forms_.names[i]))
+                    continue; // as JournaledForms leaves it out
                 unsigned long error = ERROR_SUCCESS;
                 digests.push_back({forms_.names[i], surveys_[i].sourceSha256.empty()
                                                         ? sha256_.HexOfFile(forms_.PathOf(i), error)
@@ -268,6 +279,11 @@ void TryHeldFormsAgain(const TryFormsAgain& tryAgain, const UpgradeRequest& requ
 
 std::wstring InstallationLockName(const std::wstring& installationFolder, const Sha256& sha256)
 {
+    // The folder's identity, the same for every name that reaches it; its text
+    // only where the system cannot say what the folder is (then nothing can be changed in it either).
+    FileIdentity identity;
+    if (IdentityOfFolder(installationFolder, identity) == ERROR_SUCCESS)
+        return L"QuendravFormUpgrade." + IdentityText(identity);
     unsigned long error = ERROR_SUCCESS;
     return L"QuendravFormUpgrade." + FromUtf8(sha256.Hex(Utf8(ComparableFolderText(installationFolder)), error));
 }
@@ -324,6 +340,16 @@ bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report)
     report.installationFolder = InstallationFolder(registry, request.installationFolder, request.unattended);
     if (!report.installationFolder)
         return false;
+    // With an administrator's rights, never into a folder a standard user has
+    // redirected with a link (one that is missing has nothing to redirect).
+    if (RunsElevated())
+        for (const std::wstring& folder : {*report.installationFolder, TargetFolderOf(*report.installationFolder)})
+            if (const unsigned long error = TrustedFolderError(folder); error == kNotAPlainFile) {
+                report.missingFolder = folder;
+                report.folderError = error;
+                report.outcome = UpgradeOutcome::FolderUnreadable;
+                return false;
+            }
     if (request.unattended) {
         for (const std::wstring& folder : {*report.installationFolder, TargetFolderOf(*report.installationFolder)})
             if (const unsigned long error = FolderError(folder); error != ERROR_SUCCESS) {
@@ -387,6 +413,9 @@ void ShowClosingMessage(const FormList& forms, const UpgradeReport& report, cons
         showMessage(FailureText(report.targetFolder, report.forms), MB_OK | MB_ICONWARNING);
         break;
     case UpgradeOutcome::AnotherRunAtWork: showMessage(AnotherRunAtWorkText(), MB_OK | MB_ICONWARNING); break;
+    case UpgradeOutcome::FolderUnreadable:
+        showMessage(FolderUnreadableText(report.missingFolder, report.folderError), MB_OK | MB_ICONWARNING);
+        break;
     case UpgradeOutcome::CaseTwins: showMessage(CaseTwinsText(report.caseTwins), MB_OK | MB_ICONWARNING); break;
     default: break;
     }

@@ -1,0 +1,85 @@
+#include "system/FileIdentity.h"
+
+#include "system/Handles.h"
+#include "system/SystemLibrary.h"
+
+#include <vector>
+
+namespace {
+
+// NT SERVICE\TrustedInstaller, which owns Windows' own folders.
+bool IsTrustedInstaller(PSID sid)
+{
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID trustedInstaller = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 6, 80, 956008885, 3418522649, 1831038044, 1853292631, 2271478464, 0, 0,
+                                  &trustedInstaller))
+        return false;
+    const bool same = EqualSid(sid, trustedInstaller) != FALSE;
+    FreeSid(trustedInstaller);
+    return same;
+}
+
+} // namespace
+
+bool IdentityOf(HANDLE file, FileIdentity& identity)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information))
+        return false;
+    identity.volume = information.dwVolumeSerialNumber;
+    identity.index = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
+}
+
+unsigned long IdentityOfFolder(const std::wstring& folder, FileIdentity& identity)
+{
+    const UniqueFile opened(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!opened)
+        return GetLastError();
+    return IdentityOf(opened.get(), identity) ? ERROR_SUCCESS : GetLastError();
+}
+
+std::wstring IdentityText(const FileIdentity& identity)
+{
+    wchar_t text[8 + 1 + 16 + 1]{};
+    wsprintfW(text, L"%08lX-%08lX%08lX", identity.volume, static_cast<unsigned long>(identity.index >> 32),
+              static_cast<unsigned long>(identity.index & 0xFFFFFFFF));
+    return text;
+}
+
+std::wstring FinalPathOf(HANDLE file)
+{
+    // Vista and later; XP has no links to files, and its junctions show as reparse points.
+    using GetFinalPath = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+    GetFinalPath getFinalPath = nullptr;
+    if (!FindFunction(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW", getFinalPath))
+        return {};
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = getFinalPath(file, path.data(), static_cast<DWORD>(path.size()), 0);
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length);
+    }
+}
+
+bool OwnedByAdministrators(HANDLE file)
+{
+    DWORD size = 0;
+    GetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<BYTE> descriptor(size);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (size == 0 || !GetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION, descriptor.data(), size, &size) ||
+        !GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || !owner)
+        return false;
+    return IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid) ||
+           IsTrustedInstaller(owner);
+}

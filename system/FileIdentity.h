@@ -1,0 +1,32 @@
+#pragma once
+// What a file or folder is, whatever name reaches it: its volume and its file
+// index, and the path Windows resolves an open handle to.
+#include <windows.h>
+
+#include <string>
+
+struct FileIdentity {
+    unsigned long volume = 0;
+    unsigned long long index = 0;
+};
+
+// The identity of an open file or folder; false when the system does not say.
+bool IdentityOf(HANDLE file, FileIdentity& identity);
+
+// The identity of a folder, opened as itself (a link at its name is followed,
+// as every use of the folder does): ERROR_SUCCESS or the system's error.
+unsigned long IdentityOfFolder(const std::wstring& folder, FileIdentity& identity);
+
+// The identity as text of fixed length: the volume's serial number and the
+// index, in hex.
+std::wstring IdentityText(const FileIdentity& identity);
+
+// The path an open handle resolves to, every link on the way followed, in
+// Windows' "\\?\C:\..." form; empty where the system cannot say (XP, some
+// network redirectors).
+std::wstring FinalPathOf(HANDLE file);
+
+// Whether the account that owns the open file or folder is one only
+// administrators act as: Administrators, SYSTEM or TrustedInstaller. The handle
+// needs READ_CONTROL.
+bool OwnedByAdministrators(HANDLE file);

@@ -1,0 +1,220 @@
+// A host folder that standard users may change, and the program run there with
+// an administrator's rights, as deployment tools run it: a planted or edited
+// journal, a System folder swapped for a link, a form that is another file's
+// second name or a link to it, a log named through a second name, another name
+// of the installation for its lock, and a form name the journal cannot hold.
+// Whatever lies outside the installation stays byte for byte as it was.
+#include "system/Sha256.h"
+#include "system/SystemWideLock.h"
+#include "tests/e2e/UnattendedBench.h"
+#include "upgrade/UpgradeRun.h"
+
+namespace {
+
+// Runs a Unix command, as a standard user's own tools make links and names
+// that Windows programs cannot; Wine starts a Unix program as a process of its own.
+void RunUnix(const std::string& command)
+{
+    std::wstring line = L"/bin/sh -c \"" + FromUtf8(command) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        << command;
+    WaitForSingleObject(process.hProcess, 30000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+// The Unix path Wine keeps a Windows path at.
+std::string UnixPathOf(const std::wstring& path)
+{
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName)
+        return {};
+    char* name = unixName(path.c_str());
+    std::string text = name ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return text;
+}
+
+// A symbolic link at linkPath to target, as a user who may write the folder makes one.
+void MakeUnixLink(const std::wstring& target, const std::wstring& linkPath)
+{
+    RunUnix("ln -s '" + UnixPathOf(target) + "' '" + UnixPathOf(linkPath) + "'");
+    ASSERT_TRUE(Exists(linkPath)) << "the link";
+}
+
+class StandardUserPlants : public UnattendedBench {
+protected:
+    std::wstring journalFolder = bench.hostDir + L"\\表格升级备份";
+    std::wstring journal = journalFolder + L"\\撤销日志.txt";
+    std::wstring outside = bench.root / L"outside"; // a folder only administrators may write
+    std::string before;
+    void SetUp() override
+    {
+        UnattendedBench::SetUp();
+        WriteTextFile(bench.Installed(L"a.tqf"), "old a");
+        MakeFolder(outside);
+        WriteTextFile(outside + L"\\甲表.tqf", "only SYSTEM may read this");
+        WriteTextFile(outside + L"\\乙表.tqf", "a file the host needs");
+        before = FolderContents(bench.systemDir);
+    }
+    std::string Outside() const { return FolderContents(outside); }
+    std::wstring LogArgument() const { return L" \"/LOG=" + log + L"\""; }
+    std::string Digest(const std::string& bytes) const
+    {
+        unsigned long error = 0;
+        return Sha256().Hex(bytes, error);
+    }
+};
+
+} // namespace
+
+TEST_F(StandardUserPlants, AJournalTheProgramDidNotWriteIsNeverActedOn)
+{
+    ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::string upgraded = FolderContents(bench.systemDir), outsideBefore = Outside();
+    const auto formSet = RecordText(L"FormSet");
+    const std::string payload = "payload";
+    const std::string written = ReadTextFile(journal);
+    struct Plant {
+        const char* what;
+        std::string text; // the journal as the user leaves it
+    };
+    // The user's own lines: a record claiming a form set of theirs, and forms
+    // with "before" bytes of their choosing and the forms' current digests as "after".
+    const std::string forgedRecord = "record\tkept\t=FORGED\t=9\t=2026-01-01T00:00:00Z\t=9.9\n";
+    const std::string forgedForms = "form\t" + Digest(payload) + "\t" + Digest("new a") + "\ta.tqf\n" + "form\t-\t" +
+                                    Digest("new b") + "\t钢筋安装工程检验批.tqf\n";
+    WriteTextFile(journalFolder + L"\\" + FromUtf8(Digest(payload)), payload);
+    const std::size_t package = written.find("package\t");
+    const std::string packageLine = written.substr(package, written.find('\n', package) + 1 - package);
+    const Plant plants[] = {
+        {"a journal of the user's, with a record of theirs", "form upgrade journal\t1\n" + packageLine + forgedRecord + forgedForms},
+        {"the program's journal with a line added",
+         written + "form\t" + Digest(payload) + "\t" + Digest("new a") + "\ta.tqf\n"},
+    };
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        for (const wchar_t* command : {L"/UNDO /S", L"/UNDO /S /FORCE"}) {
+            WriteTextFile(journal, plant.text);
+            EXPECT_EQ(RunSilently(command + LogArgument()), kSomeFailed) << Utf8(command);
+            EXPECT_EQ(FolderContents(bench.systemDir), upgraded) << "nothing put back from a planted journal";
+            EXPECT_EQ(RecordText(L"FormSet"), formSet) << "no planted value in the record";
+        }
+    }
+    EXPECT_TRUE(Contains(Log(), L"不是本程序写的撤销日志")) << Log();
+    EXPECT_EQ(Outside(), outsideBefore);
+    // The program's own journal, as it wrote it, still undoes the upgrade.
+    WriteTextFile(journal, written);
+    EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
+    EXPECT_FALSE(KeyExists(kRecordKey));
+}
+
+TEST_F(StandardUserPlants, ASystemFolderSwappedForALinkIsNeverWrittenThrough)
+{
+    ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::string written = ReadTextFile(journal);
+    // System becomes a link to a folder outside, its payload planted under its digest.
+    RemoveTree(bench.systemDir);
+    MakeUnixLink(outside, bench.systemDir);
+    const std::string outsideBefore = Outside();
+    const auto formSet = RecordText(L"FormSet");
+    for (const wchar_t* command : {L"/UNDO /S /FORCE", L"/UNDO /S", L"/S", L"/CHECK"}) {
+        SCOPED_TRACE(Utf8(command));
+        const DWORD exitCode = RunSilently(command + LogArgument());
+        EXPECT_EQ(exitCode, kSomeFailed);
+        EXPECT_EQ(Outside(), outsideBefore) << "nothing written, moved or deleted through the link";
+        EXPECT_EQ(RecordText(L"FormSet"), formSet);
+    }
+    EXPECT_TRUE(Contains(Log(), L"无法访问文件夹：" + bench.systemDir)) << Log();
+    EXPECT_EQ(ReadTextFile(journal), written) << "the journal kept for when System is back";
+}
+
+TEST_F(StandardUserPlants, AFormThatIsAnotherFilesSecondNameOrLinkIsNeverCopied)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::wstring& form, const std::wstring& file)> plant;
+    };
+    const Case cases[] = {
+        {"a second name (hard link)",
+         [](const std::wstring& form, const std::wstring& file) {
+             RemoveTree(form);
+             ASSERT_TRUE(CreateHardLinkW(form.c_str(), file.c_str(), nullptr));
+         }},
+        {"a symbolic link",
+         [](const std::wstring& form, const std::wstring& file) {
+             RemoveTree(form);
+             MakeUnixLink(file, form);
+         }},
+    };
+    const std::wstring secret = outside + L"\\甲表.tqf";
+    const std::string secretBytes = ReadTextFile(secret);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(RunSilently(L"/UNDO /S"), kInstalled); // from where the last case left it
+        WriteTextFile(bench.Installed(L"a.tqf"), "old a");
+        RemoveTree(bench.Installed(L"钢筋安装工程检验批.tqf"));
+        c.plant(bench.Installed(L"a.tqf"), secret);
+        EXPECT_EQ(RunSilently(L"/S" + LogArgument()), kSomeFailed);
+        EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "new b") << "the other form installed";
+        EXPECT_EQ(ReadTextFile(secret), secretBytes);
+        EXPECT_EQ(FolderContents(journalFolder).find(secretBytes), std::string::npos) << "no copy of its bytes kept";
+        EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+        EXPECT_EQ(ReadTextFile(secret), secretBytes);
+        EXPECT_FALSE(Exists(bench.Installed(L"钢筋安装工程检验批.tqf"))) << "the added form taken away again";
+        // Only the planted name itself reaches those bytes: no new file holds them.
+        RemoveTree(bench.Installed(L"a.tqf"));
+        EXPECT_EQ(FolderContents(bench.systemDir).find(secretBytes), std::string::npos);
+        EXPECT_EQ(ReadTextFile(secret), secretBytes);
+    }
+    EXPECT_TRUE(Contains(Log(), L"a.tqf")) << Log();
+}
+
+TEST_F(StandardUserPlants, ALogNamedThroughASecondNameIsNeverWritten)
+{
+    const std::wstring victim = outside + L"\\乙表.tqf";
+    const std::string victimBytes = ReadTextFile(victim);
+    const std::wstring planted = bench.root / L"planted.log";
+    ASSERT_TRUE(CreateHardLinkW(planted.c_str(), victim.c_str(), nullptr));
+    EXPECT_EQ(RunSilently(L"/CHECK \"/LOG=" + planted + L"\""), kBadCommandLine);
+    EXPECT_EQ(RunSilently(L"/S \"/LOG=" + planted + L"\""), kBadCommandLine);
+    EXPECT_EQ(ReadTextFile(victim), victimBytes);
+    EXPECT_EQ(FolderContents(bench.systemDir), before) << "nothing runs without the log it relies on";
+}
+
+TEST_F(StandardUserPlants, EveryNameOfTheInstallationSharesOneLock)
+{
+    std::wstring shortName(MAX_PATH, L'\0');
+    shortName.resize(GetShortPathNameW(bench.hostDir.c_str(), shortName.data(), MAX_PATH));
+    std::wstring upper = bench.hostDir;
+    CharUpperW(upper.data());
+    const Sha256 sha256;
+    const SystemWideLock held(InstallationLockName(bench.hostDir, sha256));
+    ASSERT_TRUE(held.Held());
+    for (const std::wstring& name : {bench.hostDir, L"\\\\?\\" + bench.hostDir, upper, bench.hostDir + L"\\", shortName}) {
+        SCOPED_TRACE(Utf8(name));
+        EXPECT_EQ(RunSilently(L"/S \"/DIR=" + name + L"\"" + LogArgument()), kRetryLater);
+        EXPECT_EQ(RunSilently(L"/UNDO /S \"/DIR=" + name + L"\""), kRetryLater);
+    }
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
+    EXPECT_TRUE(Contains(Log(), L"另一个升级正在进行")) << Log();
+}
+
+TEST_F(StandardUserPlants, AFormNameTheJournalCannotHoldFailsAlone)
+{
+    // From a share, a name with a character Windows allows in no file name.
+    RunUnix("printf odd > '" + UnixPathOf(bench.sourceDir) + "/odd:name.tqf'");
+    EXPECT_EQ(RunSilently(L"/S" + LogArgument()), kSomeFailed);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "new b");
+    EXPECT_FALSE(Contains(Log(), L"本次升级无法撤销")) << Log();
+    RunUnix("rm -f '" + UnixPathOf(bench.sourceDir) + "/odd:name.tqf'");
+    EXPECT_EQ(RunSilently(L"/UNDO /S" + LogArgument()), kInstalled) << Log();
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
+}

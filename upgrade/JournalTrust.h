@@ -1,0 +1,37 @@
+#pragma once
+// Which journal texts this program wrote: the SHA-256 of each, kept in the
+// registry where only the account that ran the upgrade can write. Run with an
+// administrator's rights, that is the host's key in HKLM, which standard users
+// cannot change; so a journal they wrote or edited beside "System" is never
+// acted on. A standard user's own run keeps them in HKCU, so only that user's
+// own undo trusts that journal. One value per installation, named by the
+// folder's identity (volume and file index), not by any spelling of its path.
+//
+// A change of the journal trusts the next text before it is written and forgets
+// the old one after: whatever cut comes between, the journal on disk is one
+// that is trusted.
+#include <string>
+
+// Under the root chosen as above; inside the installation key in HKLM, made
+// only where that key exists.
+inline constexpr wchar_t kJournalTrustKey[] = L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0\\FormUpgradeJournals";
+
+class JournalTrust {
+public:
+    explicit JournalTrust(const std::wstring& installationFolder);
+
+    bool Trusts(const std::string& digest) const;
+    // Trusts the next text too (and the current one, when it is trusted), on disk
+    // before it returns: ERROR_SUCCESS or the system's error, and then the
+    // journal may not be written.
+    unsigned long Allow(const std::string& current, const std::string& next) const;
+    // Trusts only this one from now on, on disk before it returns.
+    unsigned long Settle(const std::string& digest) const;
+    // The journal is gone: nothing of it is trusted any more.
+    void Forget() const;
+
+private:
+    unsigned long Put(const std::wstring& digests) const;
+
+    std::wstring valueName_; // empty when the folder's identity is unknown: nothing is trusted
+};
