@@ -59,7 +59,8 @@ FormResult PutBack(const JournalForm& form, const std::wstring& target, const Jo
 {
     if (form.before.empty()) {
         const unsigned long error = WithRetries(
-            [&]() -> unsigned long { return DeleteFileW(target.c_str()) ? ERROR_SUCCESS : GetLastError(); },
+            // Never through a link at its name: a user may have put one there.
+            [&] { return DeletePlainFile(target, OtherNames::Allowed); },
             progress.Pauser(), budget);
         return error == ERROR_SUCCESS ? FormResult{form.name, FormStatus::Removed} : FailedOn(form.name, error, target);
     }

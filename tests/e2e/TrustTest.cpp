@@ -13,15 +13,14 @@ namespace {
 
 // Runs a Unix command, as a standard user's own tools make links and names
 // that Windows programs cannot; Wine starts a Unix program as a process of its own.
-void RunUnix(const std::string& command)
+void RunUnix(const std::string& command, const std::string& doneMarker)
 {
-    std::wstring line = L"/bin/sh -c \"" + FromUtf8(command) + L"\"";
+    std::wstring line = L"/bin/sh -c \"" + FromUtf8(command + "; touch '" + doneMarker + "'") + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         << command;
-    WaitForSingleObject(process.hProcess, 30000);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }
@@ -38,6 +37,16 @@ std::string UnixPathOf(const std::wstring& path)
     std::string text = name ? name : "";
     HeapFree(GetProcessHeap(), 0, name);
     return text;
+}
+
+// Runs it to its end: Wine's handle of a Unix process does not wait for it, so
+// the command leaves a mark when it is done.
+void RunUnix(const std::string& command)
+{
+    TempFolder marks;
+    const std::wstring done = marks / L"done";
+    RunUnix(command, UnixPathOf(done));
+    WaitUntil("the Unix command", [&] { return Exists(done); });
 }
 
 // A symbolic link at linkPath to target, as a user who may write the folder makes one.
@@ -169,7 +178,8 @@ TEST_F(StandardUserPlants, AFormThatIsAnotherFilesSecondNameOrLinkIsNeverCopied)
         EXPECT_EQ(ReadTextFile(secret), secretBytes);
         EXPECT_FALSE(Exists(bench.Installed(L"钢筋安装工程检验批.tqf"))) << "the added form taken away again";
         // Only the planted name itself reaches those bytes: no new file holds them.
-        RemoveTree(bench.Installed(L"a.tqf"));
+        // (Wine's own delete of a name that is a Unix link deletes what it leads to.)
+        RunUnix("rm -f '" + UnixPathOf(bench.Installed(L"a.tqf")) + "'");
         EXPECT_EQ(FolderContents(bench.systemDir).find(secretBytes), std::string::npos);
         EXPECT_EQ(ReadTextFile(secret), secretBytes);
     }
