@@ -263,13 +263,18 @@ std::string Journal::Digest(const std::string& text) const
     return sha256_.Hex(text, error);
 }
 
+unsigned long Journal::ReadTrustedText(std::string& text) const
+{
+    if (const unsigned long error = ReadText(text); error != ERROR_SUCCESS)
+        return error;
+    return trust_.Trusts(Digest(text)) ? ERROR_SUCCESS : kJournalNotTrusted;
+}
+
 unsigned long Journal::Read(JournalContents& contents) const
 {
     std::string text;
-    if (const unsigned long error = ReadText(text); error != ERROR_SUCCESS)
+    if (const unsigned long error = ReadTrustedText(text); error != ERROR_SUCCESS)
         return error;
-    if (!trust_.Trusts(Digest(text)))
-        return kJournalNotTrusted;
     return ReadJournal(text, contents) ? ERROR_SUCCESS : ERROR_FILE_CORRUPT;
 }
 
@@ -289,10 +294,8 @@ unsigned long Journal::Replace(const std::string& current, const std::string& ne
 unsigned long Journal::Append(const std::string& lines) const
 {
     std::string current;
-    if (const unsigned long error = ReadText(current); error != ERROR_SUCCESS)
+    if (const unsigned long error = ReadTrustedText(current); error != ERROR_SUCCESS)
         return error;
-    if (!trust_.Trusts(Digest(current)))
-        return kJournalNotTrusted;
     return Replace(current, current + lines);
 }
 

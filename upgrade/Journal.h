@@ -120,6 +120,8 @@ public:
 private:
     // The journal's bytes, whoever wrote them.
     unsigned long ReadText(std::string& text) const;
+    // The same, or kJournalNotTrusted when this program did not write that text.
+    unsigned long ReadTrustedText(std::string& text) const;
     std::string Digest(const std::string& text) const;
     unsigned long Append(const std::string& lines) const;
     // Every change is a whole new text put in the journal's place, trusted
