@@ -4,7 +4,6 @@
 #include "system/Account.h"
 #include "system/Exceptions.h"
 #include "upgrade/ExitCodes.h"
-#include "upgrade/InstallRecord.h"
 #include "upgrade/LocalLog.h"
 #include "upgrade/UpgradeLog.h"
 
@@ -44,7 +43,8 @@ RecordedOutcome RecordedRun(const FormList& forms, const Switches& switches, con
     entry.sourceFolder = forms.folder;
     entry.sourceError = forms.readError;
     entry.folderGiven = switches.installationFolder.has_value();
-    const UpgradeRequest request{switches.installationFolder, switches.silent || switches.check, switches.waitSeconds};
+    const UpgradeRequest request{switches.installationFolder, switches.silent || switches.check, switches.waitSeconds,
+                                 entry.programVersion};
     try {
         entry.report = run(forms, request);
     } catch (...) {
@@ -55,7 +55,7 @@ RecordedOutcome RecordedRun(const FormList& forms, const Switches& switches, con
     }
     if (entry.report->outcome != UpgradeOutcome::Declined)
         entry.exitCode = ExitCodeOf(entry.report->outcome);
-    entry.record = RecordRun(*entry.report, entry.programVersion);
+    entry.record = entry.report->record;
     Log(switches, entry, pause, logNotWritten);
     return {std::move(*entry.report), entry.exitCode};
 }

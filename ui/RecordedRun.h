@@ -22,8 +22,9 @@ struct RecordedOutcome {
     std::optional<int> exitCode;
 };
 
-// Runs it, then records the installed forms in the registry and logs it, in that
-// order, before anything is shown of its end. A failure is logged, then raised again.
+// Runs it (the run records the installed forms in the registry itself, while
+// it holds the installation's lock), then logs it, before anything is shown of
+// its end. A failure is logged, then raised again.
 RecordedOutcome RecordedRun(const FormList& forms, const Switches& switches, const Run& run, const PauseFor& pause,
                             const LogNotWritten& logNotWritten);
 

@@ -16,9 +16,7 @@ RecordResult FormSetRemoved()
 
 RecordResult RecordRun(const UpgradeReport& report, const std::wstring& programVersion)
 {
-    if (report.undo)
-        return report.record; // an undo puts the record back itself
-    if (report.checkOnly || !report.keepsRecord)
+    if (report.undo || report.checkOnly || !report.keepsRecord)
         return {};
     switch (report.outcome) {
     case UpgradeOutcome::Installed:

@@ -145,9 +145,18 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
         report.folderError = error;
         return report;
     }
+    // FormSet goes before any form changes; while it cannot, no form does (as a
+    // run), and the journal stays for an undo once it can.
     const bool putsRecordBack = report.keepsRecord && contents.recordKept;
     if (putsRecordBack)
-        report.record.error = RemoveFormSet();
+        if (const unsigned long error = RemoveFormSet(); error != ERROR_SUCCESS) {
+            report.record.change = RecordResult::Change::FormSetRemoved;
+            report.record.error = error;
+            for (const JournalForm& form : contents.forms)
+                report.forms.push_back(FailedOn(form.name, error, TargetPathOf(report.targetFolder, form.name)));
+            report.outcome = UpgradeOutcome::SomeFailed;
+            return report;
+        }
     // One form put back, or found so already; tried again while it is held.
     const auto undoForm = [&](std::size_t i, RetryBudget& formBudget) {
         const JournalForm& form = contents.forms[i];
@@ -178,7 +187,7 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
     report.outcome = report.forms.empty() ? UpgradeOutcome::Installed : RunOutcomeOf(report.forms);
     if (report.outcome != UpgradeOutcome::Installed)
         return report; // the journal and every kept copy stay, for a later undo
-    if (putsRecordBack && report.record.error == ERROR_SUCCESS) {
+    if (putsRecordBack) {
         report.record.change = RecordResult::Change::Restored;
         report.record.error = RestoreFormRecord(contents.recordBefore);
         if (report.record.error != ERROR_SUCCESS)

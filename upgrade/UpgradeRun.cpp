@@ -8,6 +8,7 @@
 #include "system/Path.h"
 #include "system/Utf8.h"
 #include "upgrade/FormRecord.h"
+#include "upgrade/InstallRecord.h"
 #include "upgrade/InstallationLookup.h"
 #include "upgrade/Journal.h"
 
@@ -399,6 +400,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
                       request, report, progress, showMessage);
     installer.Finish();
     report.outcome = RunOutcomeOf(report.forms);
+    report.record = RecordRun(report, request.programVersion); // still under the lock
     return report;
 }
 

@@ -57,6 +57,7 @@ struct UpgradeRequest {
     std::optional<std::wstring> installationFolder; // given, instead of the record's
     bool unattended = false;                        // nobody reads the confirmation
     unsigned long waitSeconds = 0; // unattended: how long to wait for forms another program holds
+    std::wstring programVersion = {}; // the version the record of the installed forms names
 };
 
 // How a run or a check ended, for the log and the exit code.
@@ -81,7 +82,7 @@ struct UpgradeReport {
     unsigned long journalError = 0;
     std::vector<std::wstring> caseTwins; // CaseTwins: the two names
     std::wstring journalPath;            // JournalRefused: the journal, with folderError
-    RecordResult record;  // undo: what it did to the record of the installed forms
+    RecordResult record;  // what the run or the undo did to the record of the installed forms
     std::wstring targetFolder;                      // the installation folder and "\System
     std::vector<FormResult> forms;
     int leftoversRemoved = 0; // temporary files of an earlier, cut-off run
@@ -135,8 +136,10 @@ bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report);
 // untouched and counts as installed. Before the first form changes, the journal
 // names every form about to change, and on the registered installation FormSet
 // is taken away; a form is not replaced while either cannot be done, nor before
-// its old bytes are kept. A record of the wrong type, or an unattended run's
-// record without a folder, raises ERegistryException.
+// its old bytes are kept. The record of the installed forms is written before
+// the lock is let go, so that no other run or undo comes between the forms and
+// their record. A record of the wrong type, or an unattended run's record
+// without a folder, raises ERegistryException.
 UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress,
                          const ProgramMessageBox& showMessage);
 

@@ -8,7 +8,6 @@
 #include "tests/support/TestRegistry.h"
 #include "upgrade/FormCheck.h"
 #include "upgrade/FormList.h"
-#include "upgrade/InstallRecord.h"
 #include "upgrade/UpgradeRun.h"
 
 #include <psapi.h>
@@ -133,8 +132,8 @@ void BenchUpgrade(const char* label, int count, std::size_t size, int runs)
     // form set recorded (every form hashed), then the closing box.
     const auto upgrade = [&] {
         lastMessage.clear();
-        const UpgradeReport report = RunUpgrade(forms, {}, noWindow, answerYes);
-        if (RecordRun(report, L"bench").error != ERROR_SUCCESS)
+        const UpgradeReport report = RunUpgrade(forms, {std::nullopt, false, 0, L"bench"}, noWindow, answerYes);
+        if (report.record.change != RecordResult::Change::Written || report.record.error != ERROR_SUCCESS)
             throw std::runtime_error("the record of the installed forms was not written");
         ShowClosingMessage(forms, report, answerYes);
         if (lastMessage != L"升级成功")

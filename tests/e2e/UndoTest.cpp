@@ -4,6 +4,8 @@
 #include "system/Handles.h"
 #include "tests/e2e/UnattendedBench.h"
 
+#include <sddl.h>
+
 #include <optional>
 
 namespace {
@@ -21,6 +23,18 @@ protected:
     }
     std::wstring LogSwitch() const { return Quoted(L"/LOG=" + log); }
 };
+
+// Gives the record's key this access list, in SDDL.
+void SetRecordAccess(const wchar_t* sddl)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRecordKey, 0, WRITE_DAC | KEY_WOW64_32KEY, &key), ERROR_SUCCESS);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    LocalFree(descriptor);
+    RegCloseKey(key);
+}
 
 } // namespace
 
@@ -85,6 +99,29 @@ TEST_F(Undo, AHeldFormGivesTheRetryCodeAndALaterUndoFinishes)
     EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
     EXPECT_EQ(FolderContents(bench.systemDir), before);
     EXPECT_FALSE(KeyExists(kRecordKey));
+}
+
+TEST_F(Undo, ARecordThatCannotBeTakenAwayChangesNoFormAndKeepsTheJournal)
+{
+    const std::string before = FolderContents(bench.systemDir);
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::string upgraded = FolderContents(bench.systemDir);
+    const auto upgradedSet = RecordText(L"FormSet");
+    ASSERT_TRUE(upgradedSet);
+
+    SetRecordAccess(L"D:(D;;0x2;;;WD)(A;;KA;;;WD)"); // nobody may set or delete a value
+    EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kSomeFailed);
+    EXPECT_EQ(FolderContents(bench.systemDir), upgraded) << "no form put back under a record that names the upgrade";
+    EXPECT_EQ(RecordText(L"FormSet"), upgradedSet) << "it still names exactly what is in System";
+    EXPECT_TRUE(Exists(backup + L"\\撤销日志.txt"));
+    EXPECT_TRUE(Contains(Log(), L"无法写入安装记录")) << Log();
+    EXPECT_TRUE(Contains(Log(), L"撤销没有全部完成，备份保留，可再次撤销")) << Log();
+
+    SetRecordAccess(L"D:(A;;KA;;;WD)");
+    EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
+    EXPECT_FALSE(KeyExists(kRecordKey));
+    EXPECT_FALSE(Exists(backup));
 }
 
 TEST_F(Undo, AFormChangedAfterTheRunStopsItBeforeAnythingChangesUnlessForced)

@@ -147,6 +147,11 @@ TEST_F(UpgradeRun, YesCopiesEveryFormOverOldOnesAndSaysDone)
     EXPECT_EQ(progress.starting, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(progress.done, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(progress.errors, (std::vector<unsigned long>{0, 0, 0}));
+    // The run writes its record itself, while it still holds the installation's
+    // lock: no other run can come between the forms and their record.
+    EXPECT_EQ(report.record.change, RecordResult::Change::Written);
+    EXPECT_FALSE(report.record.formSet.empty());
+    EXPECT_EQ(RecordText(kFormSetValue), std::optional<std::wstring>(report.record.formSet));
 }
 
 TEST_F(UpgradeRun, AGivenInstallationFolderIsUsedWithoutTheRegistry)
