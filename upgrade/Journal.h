@@ -4,16 +4,7 @@
 // of its bytes before (or that it was absent) and of the bytes it installed; the
 // record of the installed forms as it was before; the packages whose forms it
 // installed; and a copy of each form it replaced, kept under the digest of its
-// bytes. It lies in the installation folder beside "System", never inside it,
-// so that the host never takes it for a form.
-//
-// Its rules: until an undo has finished, every form that an upgrade changed
-// since the last finished upgrade can be brought back. A run that follows an
-// unfinished one (cut off, 1618, failed, or an undo cut off) adds to its
-// journal; only a run about to change a form after a finished upgrade starts a
-// new one. The journal is written and flushed before the first change; kept
-// copies and the journal go only once an undo has put every form back and the
-// record too.
+// bytes. Its rules (J1-J9), its text and its states are in docs/journal.md.
 #include "system/CopyObserver.h"
 #include "system/Sha256.h"
 #include "upgrade/FormList.h"
@@ -125,7 +116,7 @@ private:
     std::string Digest(const std::string& text) const;
     unsigned long Append(const std::string& lines) const;
     // Every change is a whole new text put in the journal's place, trusted
-    // before it is written: a cut leaves the old text or the new, both trusted.
+    // before it is written (journal rule J5): a cut leaves the old text or the new.
     unsigned long Replace(const std::string& current, const std::string& next) const;
 
     std::wstring folder_, path_;

@@ -105,7 +105,7 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
     JournalContents contents;
     if (const unsigned long error = journal.Read(contents); error != ERROR_SUCCESS) {
         if (error == ERROR_FILE_NOT_FOUND)
-            journal.RemoveLeftovers(); // a journal whose writing was cut off before it took its name
+            journal.RemoveLeftovers(); // journal rule J8
         report.outcome = error == ERROR_FILE_NOT_FOUND ? UpgradeOutcome::NothingToUndo : UpgradeOutcome::JournalRefused;
         report.journalPath = JournalFolderOf(installation);
         report.folderError = error;
@@ -145,8 +145,8 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
         report.folderError = error;
         return report;
     }
-    // FormSet goes before any form changes; while it cannot, no form does (as a
-    // run), and the journal stays for an undo once it can.
+    // FormSet goes before any form changes; while it cannot, no form does (journal
+    // rule J3), and the journal stays for an undo once it can.
     const bool putsRecordBack = report.keepsRecord && contents.recordKept;
     if (putsRecordBack)
         if (const unsigned long error = RemoveFormSet(); error != ERROR_SUCCESS) {
@@ -186,7 +186,7 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
 
     report.outcome = report.forms.empty() ? UpgradeOutcome::Installed : RunOutcomeOf(report.forms);
     if (report.outcome != UpgradeOutcome::Installed)
-        return report; // the journal and every kept copy stay, for a later undo
+        return report; // the journal and every kept copy stay, for a later undo: journal rule J7
     if (putsRecordBack) {
         report.record.change = RecordResult::Change::Restored;
         report.record.error = RestoreFormRecord(contents.recordBefore);

@@ -37,11 +37,9 @@ FormSetId FormSetIdOfInstalled(const std::vector<FormResult>& installed, const S
 }
 
 // Installs the run's forms into the report. Every form is surveyed first (its
-// bytes and the target's, each hashed); before the first one changes, the
-// journal names all that are about to change and, on the registered
-// installation, FormSet goes; then each is installed in list order, its old
-// bytes kept in the journal's folder before its replace. A run cut off anywhere
-// leaves no id that "System" contradicts, and a journal that undoes what it did.
+// bytes and the target's, each hashed); then BeforeTheFirstChange (journal rules
+// J2, J3), then each is installed in list order, its old bytes kept before its
+// replace (J2).
 class FormInstaller {
 public:
     FormInstaller(const FormList& forms, UpgradeReport& report, UpgradeProgress& progress, const Sha256& sha256)
@@ -126,9 +124,9 @@ private:
     }
 
     // Before the first form of these changes: the journal names them all, in
-    // one write (a run that cannot keep a journal at all goes on without one
-    // and cannot be undone), and FormSet goes, once. ERROR_SUCCESS, or the
-    // error that keeps every one of them from changing.
+    // one write (journal rule J2; a run that cannot keep a journal at all goes on
+    // without one and cannot be undone), and FormSet goes, once (J3).
+    // ERROR_SUCCESS, or the error that keeps every one of them from changing.
     unsigned long BeforeTheFirstChange(const std::vector<JournalForm>& changing)
     {
         if (changing.empty())
@@ -400,7 +398,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
                       request, report, progress, showMessage);
     installer.Finish();
     report.outcome = RunOutcomeOf(report.forms);
-    report.record = RecordRun(report, request.programVersion); // still under the lock
+    report.record = RecordRun(report, request.programVersion); // still under the lock: journal rule J4
     return report;
 }
 

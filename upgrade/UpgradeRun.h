@@ -131,15 +131,11 @@ bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report);
 
 // One whole run up to its closing box: looks up the installation (unless a
 // folder is given), asks for confirmation, takes the installation's lock (one
-// run or undo at a time), removes what an earlier cut-off run left, and installs
-// each form with progress. A form whose target already holds its bytes is left
-// untouched and counts as installed. Before the first form changes, the journal
-// names every form about to change, and on the registered installation FormSet
-// is taken away; a form is not replaced while either cannot be done, nor before
-// its old bytes are kept. The record of the installed forms is written before
-// the lock is let go, so that no other run or undo comes between the forms and
-// their record. A record of the wrong type, or an unattended run's record
-// without a folder, raises ERegistryException.
+// run or undo at a time, journal rule J4), removes what an earlier cut-off run
+// left (J8), and installs each form with progress, journaled (J2, J6) and with
+// the record of the installed forms kept (J3). A form whose target already holds
+// its bytes is left untouched and counts as installed. A record of the wrong
+// type, or an unattended run's record without a folder, raises ERegistryException.
 UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress,
                          const ProgramMessageBox& showMessage);
 
