@@ -347,13 +347,35 @@ bool IsCopyTemporaryName(const std::wstring& name)
     return std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return std::iswxdigit(c) != 0; });
 }
 
-int RemoveLeftoverTemporaries(const std::wstring& folder)
+namespace {
+
+// Whether the file at this path is one of these files, under any of its names.
+bool IsOneOf(const std::wstring& path, const std::vector<FileIdentity>& files)
+{
+    if (files.empty())
+        return false;
+    unsigned long error = ERROR_SUCCESS;
+    const UniqueFile file = OpenPlainFile(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          OPEN_EXISTING, 0, error, OtherNames::Allowed);
+    FileIdentity identity;
+    return file && IdentityOf(file.get(), identity) &&
+           std::any_of(files.begin(), files.end(), [&](const FileIdentity& own) {
+               return own.volume == identity.volume && own.index == identity.index;
+           });
+}
+
+} // namespace
+
+int RemoveLeftoverTemporaries(const std::wstring& folder, const std::vector<FileIdentity>& ownFiles)
 {
     int removed = 0;
     for (const std::wstring& name : FindFiles(folder, std::wstring(kTemporaryPrefix) + L"*" + kTemporarySuffix)) {
-        // Only a plain file the copy could have made, and only while no program
-        // holds it: a link of that name is left alone, and never followed.
-        if (IsCopyTemporaryName(name) && DeletePlainFile(IncludeTrailingSeparator(folder) + name) == ERROR_SUCCESS)
+        // Only a plain file the program could have made, and only while no
+        // program holds it: a link of that name is left alone, and never
+        // followed; a second name of another file too, unless it is its own.
+        const std::wstring path = IncludeTrailingSeparator(folder) + name;
+        if (IsCopyTemporaryName(name) &&
+            DeletePlainFile(path, IsOneOf(path, ownFiles) ? OtherNames::Allowed : OtherNames::Refused) == ERROR_SUCCESS)
             ++removed;
     }
     return removed;

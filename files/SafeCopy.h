@@ -2,14 +2,15 @@
 // Copying a file over another without ever losing the old one.
 #include "files/FileCompare.h"
 #include "system/CopyObserver.h"
+#include "system/FileIdentity.h"
 #include "system/Retry.h"
 #include "system/Sha256.h"
 
 #include <windows.h>
 
 #include <functional>
-
 #include <string>
+#include <vector>
 
 // What a safe copy may do besides copying.
 struct SafeCopyOptions {
@@ -101,5 +102,7 @@ bool IsCopyTemporaryName(const std::wstring& name);
 
 // Removes the temporary files that an earlier copy cut off midway left in the
 // folder: only plain files named in CopyFileSafely's pattern, and only those no
-// program holds open. Returns how many were removed.
-int RemoveLeftoverTemporaries(const std::wstring& folder);
+// program holds open; one with other names only when it is one of ownFiles
+// (a file of the program's linked in, cut off before its rename). Returns how
+// many were removed.
+int RemoveLeftoverTemporaries(const std::wstring& folder, const std::vector<FileIdentity>& ownFiles = {});

@@ -18,7 +18,7 @@ packages=(
     cmake ninja-build python3
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest
     wine wine64 wine32:i386 xvfb xauth locales fonts-wqy-zenhei fonts-arphic-uming
-    imagemagick zip unzip libarchive-tools e2fsprogs binutils osslsigncode openssl
+    imagemagick zip unzip libarchive-tools e2fsprogs binutils osslsigncode openssl strace procps
 )
 # qemu before 8 ignores MAP_FIXED_NOREPLACE, and Wine cannot start under it.
 emulator=qemu-user-static

@@ -72,23 +72,26 @@ bool JournalTrust::Trusts(const std::string& digest) const
 unsigned long JournalTrust::Allow(const std::string& current, const std::string& next) const
 {
     const std::wstring nextText = FromUtf8(next);
-    return Put(Trusts(current) ? FromUtf8(current) + L" " + nextText : nextText);
+    return Put(Trusts(current) ? FromUtf8(current) + L" " + nextText : nextText, Durably::Now);
 }
 
 unsigned long JournalTrust::Settle(const std::string& digest) const
 {
-    return Put(FromUtf8(digest));
+    // Lost in a power cut, it leaves both texts trusted, each one this program
+    // wrote: the next flush of the registry, or the system's own, makes it last.
+    return Put(FromUtf8(digest), Durably::Later);
 }
 
 void JournalTrust::Forget() const
 {
     TRegistry registry(kInstallationView);
     registry.SetRootKey(TrustRoot());
-    if (!valueName_.empty() && OpenTrustKey(registry) == ERROR_SUCCESS && registry.DeleteValue(valueName_) == ERROR_SUCCESS)
-        registry.Flush();
+    // Not flushed, as Settle: until the system writes it, a journal gone is trusted.
+    if (!valueName_.empty() && OpenTrustKey(registry) == ERROR_SUCCESS)
+        registry.DeleteValue(valueName_);
 }
 
-unsigned long JournalTrust::Put(const std::wstring& digests) const
+unsigned long JournalTrust::Put(const std::wstring& digests, Durably durably) const
 {
     if (valueName_.empty())
         return ERROR_FILE_NOT_FOUND;
@@ -98,7 +101,7 @@ unsigned long JournalTrust::Put(const std::wstring& digests) const
     if (error == ERROR_SUCCESS)
         error = registry.WriteString(valueName_, digests);
     // On disk before the journal changes: a power cut must not leave a journal nothing trusts.
-    if (error == ERROR_SUCCESS)
+    if (error == ERROR_SUCCESS && durably == Durably::Now)
         error = registry.Flush();
     return error;
 }

@@ -25,13 +25,14 @@ public:
     // before it returns: ERROR_SUCCESS or the system's error, and then the
     // journal may not be written.
     unsigned long Allow(const std::string& current, const std::string& next) const;
-    // Trusts only this one from now on, on disk before it returns.
+    // Trusts only this one from now on (on disk with the registry's next flush).
     unsigned long Settle(const std::string& digest) const;
     // The journal is gone: nothing of it is trusted any more.
     void Forget() const;
 
 private:
-    unsigned long Put(const std::wstring& digests) const;
+    enum class Durably { Now, Later };
+    unsigned long Put(const std::wstring& digests, Durably durably) const;
 
     std::wstring valueName_; // empty when the folder's identity is unknown: nothing is trusted
 };

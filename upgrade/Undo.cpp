@@ -77,6 +77,23 @@ FormResult PutBack(const JournalForm& form, const std::wstring& target, const Jo
     return {form.name, FormStatus::Restored};
 }
 
+// The kept copies the journal names that are there: an undo cut off between
+// linking one back and its rename left a second name of it beside the form.
+std::vector<FileIdentity> KeptCopiesOf(const Journal& journal, const JournalContents& contents)
+{
+    std::vector<FileIdentity> kept;
+    for (const JournalForm& form : contents.forms) {
+        unsigned long error = ERROR_SUCCESS;
+        const UniqueFile file = form.before.empty() ? UniqueFile()
+                                                    : OpenPlainFile(journal.KeptCopy(form.before), FILE_READ_ATTRIBUTES,
+                                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                                    OPEN_EXISTING, 0, error, OtherNames::Allowed);
+        if (FileIdentity identity; file && IdentityOf(file.get(), identity))
+            kept.push_back(identity);
+    }
+    return kept;
+}
+
 FormResult Done(const JournalForm& form)
 {
     return {form.name, form.before.empty() ? FormStatus::Removed : FormStatus::Restored};
@@ -119,8 +136,8 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
         return report;
     }
 
-    // A run cut off midway left its temporary files.
-    report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder);
+    // A run or an undo cut off midway left its temporary files.
+    report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder, KeptCopiesOf(journal, contents));
     // Each form as it is now. A form changed since the upgrade stops the whole
     // undo before anything changes (unless forced): an older upgrade is never
     // undone over a newer one, nor half of it.

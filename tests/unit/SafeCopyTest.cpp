@@ -147,3 +147,26 @@ TEST(Retry, AFolderIsNeverHeldByAnotherProgram)
     EXPECT_FALSE(IsHeldByAnotherProgram(ERROR_ACCESS_DENIED, folder / L"form.tqf"));
     EXPECT_TRUE(IsHeldByAnotherProgram(ERROR_ACCESS_DENIED, folder / L"read.tqf")) << "it cannot be replaced now";
 }
+
+TEST(SafeCopy, ALeftoverGoesWhenPlainOrASecondNameOfTheProgramsOwnFile)
+{
+    TempFolder folder;
+    WriteTextFile(folder / L"kept", "kept form");
+    WriteTextFile(folder / L"other", "someone else's");
+    WriteTextFile(folder / L"~fu00000001FFFF.tmp", "half a copy");
+    ASSERT_TRUE(CreateHardLinkW((folder / L"~fu00000002FFFF.tmp").c_str(), (folder / L"kept").c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkW((folder / L"~fu00000003FFFF.tmp").c_str(), (folder / L"other").c_str(), nullptr));
+    UniqueFile kept(CreateFileW((folder / L"kept").c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+    FileIdentity keptIdentity;
+    ASSERT_TRUE(kept && IdentityOf(kept.get(), keptIdentity));
+    kept.reset();
+
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder.Path()), 1) << "without own files, only the plain leftover";
+    EXPECT_TRUE(Exists(folder / L"~fu00000002FFFF.tmp"));
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder.Path(), {keptIdentity}), 1);
+    EXPECT_FALSE(Exists(folder / L"~fu00000002FFFF.tmp")) << "a second name of a kept copy goes";
+    EXPECT_TRUE(Exists(folder / L"~fu00000003FFFF.tmp")) << "a second name of another file stays";
+    EXPECT_EQ(ReadTextFile(folder / L"kept"), "kept form");
+    EXPECT_EQ(ReadTextFile(folder / L"other"), "someone else's");
+}

@@ -1,0 +1,501 @@
+// Cut at every write: the program killed at each call by which it changes a
+// file or the registry, then the journal's promises checked on what the cut
+// left, after an undo, and after a second run and an undo:
+// - the record never names a form set that is not in System;
+// - an undo brings System back byte for byte, and the record as it was;
+// - once an undo has finished, nothing of the program's is left behind.
+//
+// Under Wine the program writes files itself (write, pwrite64, fsync, ...),
+// while wineserver creates, renames, links and deletes files and changes the
+// registry on a request the program writes to its pipe (write, writev): every
+// such call is a cut point. strace kills the program at the Nth call of one
+// kind, counted per thread; a census of an uncut run says which Ns fall in the
+// run's work (from the moment it first names the installation folder). The
+// number of calls varies from run to run (waits, messages), so N is not the
+// same call every time: each cut records the call it landed on (its place in
+// the work and its request), and the summary says how many of the census's
+// places were cut. States that are the same (files and record) are checked once.
+//
+// CI cuts a sample (the first and last N of each kind and a few between);
+// CUT_EVERYWHERE=all cuts at every N, as scripts/cut-everywhere.sh does.
+#include "system/Handles.h"
+#include "tests/e2e/UnattendedBench.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+// The calls a cut is made at.
+const char* const kCutCalls[] = {"write", "writev", "pwrite64", "fsync", "fdatasync", "ftruncate", "utimensat"};
+// A sample cuts this many Ns of each kind of call: its first, its last, and
+// evenly between.
+constexpr int kSamplePerKind = 4;
+// A whole sweep goes this far past each kind's census, for runs that make more calls.
+constexpr int kPastTheCensus = 20;
+// A run held at its record: its calls slowed by this many microseconds each,
+// from this many calls of that kind before its first record write.
+constexpr int kSlowedBy = 100000, kSlowedBefore = 60;
+
+const wchar_t kRecordParent[] = L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0";
+
+// The Unix path Wine keeps a Windows path at.
+std::string UnixPathOf(const std::wstring& path)
+{
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName)
+        return {};
+    char* name = unixName(path.c_str());
+    std::string text = name ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return text;
+}
+
+// A file's bytes, read as the program may rename or delete it meanwhile.
+std::string ReadShared(const std::wstring& path)
+{
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string content;
+    char buffer[4096];
+    DWORD read = 0;
+    while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
+        content.append(buffer, read);
+    return content;
+}
+
+bool WholeSweep()
+{
+    wchar_t value[8]{};
+    return GetEnvironmentVariableW(L"CUT_EVERYWHERE", value, 8) == 3 && std::wstring(value) == L"all";
+}
+
+struct CutPoint {
+    std::string call;
+    int nth = 0;         // counted per kind in the program's main thread, as strace counts
+    std::string request; // for a request to wineserver: its code, the first bytes written
+};
+
+// One call of the program's main thread, as strace shows it.
+struct Call {
+    CutPoint point; // its kind, its number among the thread's calls of that kind, its request
+    int work = -1;  // its place among the calls since the run first named the installation folder
+    std::string line;
+};
+
+// What a traced run of the program did: its main thread's calls in order, and
+// whether it was killed at the point asked.
+struct Trace {
+    std::vector<Call> calls;
+    bool killed = false;
+};
+
+// The calls of the traced thread in strace's output, and whether it was killed.
+Trace TraceOf(const std::string& output, const std::string& thread)
+{
+    Trace trace;
+    std::istringstream lines(output);
+    const std::regex call(R"(^(\d+) +([a-z0-9_]+)\((.*))");
+    const std::regex request(R"(^\d+, (?:\[\{iov_base=)?"((?:\\x[0-9a-f]{2}){4}))");
+    std::map<std::string, int> counted;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("+++ killed by SIGKILL") != std::string::npos)
+            trace.killed = true;
+        std::smatch match;
+        if (!std::regex_search(line, match, call) || match[1].str() != thread)
+            continue;
+        Call seen{{match[2].str(), ++counted[match[2].str()], ""}, -1, line};
+        const std::string rest = match[3].str();
+        if (std::smatch code; std::regex_search(rest, code, request))
+            seen.point.request = code[1].str();
+        trace.calls.push_back(std::move(seen));
+    }
+    return trace;
+}
+
+// The text strace shows for these UTF-16 characters in a buffer, with -xx.
+std::string EscapedUtf16(const std::wstring& text)
+{
+    std::string escaped;
+    char byte[8];
+    for (const wchar_t c : text)
+        for (const unsigned value : {unsigned(c) & 0xFF, unsigned(c) >> 8}) {
+            std::snprintf(byte, sizeof byte, "\\x%02x", value);
+            escaped += byte;
+        }
+    return escaped;
+}
+
+class CutEverywhere : public UnattendedBench {
+protected:
+    TempFolder traces;
+    std::wstring journalFolder = bench.hostDir + L"\\表格升级备份";
+
+    void SetUp() override
+    {
+        UnattendedBench::SetUp();
+        bench.AddForm(L"c.tqf", "new c"); // added by the run
+    }
+
+    // The host as the package finds it: two forms it replaces, one it does not
+    // have, no record of the installed forms and no journal.
+    void FreshHost()
+    {
+        RemoveTree(journalFolder);
+        RemoveTree(bench.systemDir);
+        MakeFolder(bench.systemDir);
+        WriteTextFile(bench.Installed(L"a.tqf"), "old a");
+        WriteTextFile(bench.Installed(L"钢筋安装工程检验批.tqf"), "old b");
+        WriteTextFile(bench.Installed(L"keep.tqf"), "not the package's");
+        HKEY parent = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRecordParent, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &parent),
+                  ERROR_SUCCESS);
+        for (const wchar_t* key : {L"FormUpgrade", L"FormUpgradeJournals"})
+            RegDeleteTreeW(parent, key);
+        RegCloseKey(parent);
+    }
+    // The package's forms, version 1 or 2.
+    void Package(int version)
+    {
+        const std::string mark = version == 1 ? "" : " v2";
+        bench.AddForm(L"a.tqf", "new a" + mark);
+        bench.AddForm(L"钢筋安装工程检验批.tqf", "new b" + mark);
+        bench.AddForm(L"c.tqf", "new c" + mark);
+    }
+
+    // Everything the promises speak of, as text: System's files, the journal
+    // folder's, and the record.
+    std::string Record() const
+    {
+        std::string text;
+        for (const wchar_t* name : {L"FormSet", L"Forms", L"Installed", L"Version"})
+            if (const auto value = ReadRecord(name))
+                text += Utf8(name) + "=" + (value->type == REG_DWORD ? std::to_string(value->number) : Utf8(value->text)) + ";";
+        return text;
+    }
+    std::optional<std::wstring> FormSet() const { return RecordText(L"FormSet"); }
+    // What tells two cut states apart: not the times a record or a journal holds.
+    std::string StateKey() const
+    {
+        std::string journal = Exists(journalFolder + L"\\撤销日志.txt") ? ReadTextFile(journalFolder + L"\\撤销日志.txt") : "";
+        journal = std::regex_replace(journal, std::regex("record[^\n]*\n"), "");
+        const auto set = FormSet();
+        return FolderContents(bench.systemDir) + "|" + Utf8(Exists(journalFolder) ? FolderListing(journalFolder) : L"-") +
+               "|" + journal + "|" + (set ? Utf8(*set) : "-");
+    }
+
+    // The program with these arguments under strace, from its first
+    // instruction (it starts suspended, and strace attaches to it alone, not to
+    // Wine's launcher), with strace's injection when one is given ("write:
+    // signal=KILL:when=9"); meanwhile() is called while it runs.
+    Trace Traced(const std::wstring& arguments, const std::string& inject = "",
+                 const std::function<void()>& meanwhile = {})
+    {
+        std::string calls;
+        for (const char* call : kCutCalls) {
+            calls += calls.empty() ? "" : ",";
+            calls += call;
+        }
+        const std::wstring output = traces / L"trace.txt", errors = traces / L"strace.txt", done = traces / L"done";
+        for (const std::wstring& file : {output, errors, done})
+            DeleteFileW(file.c_str());
+        std::wstring line = L"\"" + bench.program + L"\" " + arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(bench.program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                            nullptr, &startup, &process))
+            throw std::runtime_error("the program could not be started");
+        UniqueKernelObject program(process.hProcess), thread(process.hThread);
+        // The Unix process of the program: the one whose command line names this bench's copy.
+        std::string command = "pid=$(pgrep -n -f -- '" + Utf8(bench.root.Path().substr(bench.root.Path().rfind(L'\\') + 1)) +
+                              "[/\\\\].*Project1'); strace -f -p $pid -s 512 -xx -o '" + UnixPathOf(output) +
+                              "' -e trace=" + calls;
+        if (!inject.empty())
+            command += " -e inject=" + inject;
+        command += " 2>'" + UnixPathOf(errors) + "'; touch '" + UnixPathOf(done) + "'";
+        std::wstring shell = L"/bin/sh -c \"" + FromUtf8(command) + L"\"";
+        PROCESS_INFORMATION tracer{};
+        if (!CreateProcessW(nullptr, shell.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &tracer))
+            throw std::runtime_error("strace could not be started");
+        CloseHandle(tracer.hThread);
+        CloseHandle(tracer.hProcess);
+        // Wine's handle of a Unix process does not wait for it: strace's own words and a mark are waited for.
+        const auto waitFor = [&](const char* what, const std::function<bool()>& condition) {
+            for (int waited = 0; !condition(); waited += 20) {
+                if (waited > 120000) {
+                    TerminateProcess(program.get(), 1);
+                    throw std::runtime_error(what);
+                }
+                Sleep(20);
+            }
+        };
+        waitFor("strace did not attach", [&] {
+            return ReadTextFile(errors).find("attached") != std::string::npos || Exists(done);
+        });
+        ResumeThread(thread.get());
+        if (meanwhile)
+            meanwhile();
+        WaitForSingleObject(program.get(), 120000);
+        waitFor("strace did not end", [&] { return Exists(done); });
+        const std::string text = ReadTextFile(errors);
+        const std::size_t pidAt = text.find("Process ");
+        const std::string pid = pidAt == std::string::npos ? "" : text.substr(pidAt + 8, text.find(' ', pidAt + 8) - pidAt - 8);
+        Trace trace = TraceOf(ReadTextFile(output), pid);
+        const std::string host = EscapedUtf16(L"\\" + bench.hostDir.substr(bench.hostDir.rfind(L'\\') + 1));
+        int work = -1;
+        for (Call& call : trace.calls) {
+            if (work >= 0 || call.line.find(host) != std::string::npos)
+                ++work;
+            call.work = work;
+        }
+        return trace;
+    }
+
+    // The points of a run: every call of its main thread from the moment it first
+    // names the installation folder (before that it only starts up).
+    std::vector<Call> Census(const std::wstring& arguments)
+    {
+        Trace census = Traced(arguments);
+        EXPECT_FALSE(census.killed);
+        std::erase_if(census.calls, [](const Call& call) { return call.work < 0; });
+        EXPECT_FALSE(census.calls.empty()) << "the run never named its installation folder";
+        return census.calls;
+    }
+
+    // The first call of a run that names this (a file or a registry value).
+    std::optional<CutPoint> FirstCallNaming(const std::wstring& arguments, const std::wstring& name)
+    {
+        const std::string escaped = EscapedUtf16(name);
+        for (const Call& call : Traced(arguments).calls)
+            if (call.line.find(escaped) != std::string::npos)
+                return call.point;
+        return std::nullopt;
+    }
+
+    // The Ns a sweep cuts at, for each kind of call: every one of the census's
+    // work and a few past it, or a sample.
+    static std::vector<CutPoint> PointsOf(const std::vector<Call>& census)
+    {
+        std::map<std::string, std::pair<int, int>> range; // each kind's first and last N in the work
+        for (const Call& call : census) {
+            auto [at, added] = range.try_emplace(call.point.call, call.point.nth, call.point.nth);
+            at->second.second = call.point.nth;
+        }
+        std::vector<CutPoint> points;
+        for (const auto& [kind, ends] : range) {
+            std::set<int> picked;
+            if (WholeSweep())
+                for (int nth = ends.first; nth <= ends.second + kPastTheCensus; ++nth)
+                    picked.insert(nth);
+            else
+                for (int step = 0; step < kSamplePerKind; ++step)
+                    picked.insert(ends.first + (ends.second - ends.first) * step / (kSamplePerKind - 1));
+            for (const int nth : picked)
+                points.push_back({kind, nth, ""});
+        }
+        return points;
+    }
+
+    // What a sweep saw, for its summary.
+    struct Sweep {
+        std::size_t census = 0, points = 0, cut = 0, states = 0;
+        std::set<int> placesCut; // the census's places that a cut landed on
+    };
+
+    // Cuts `arguments` at every point of the sweep, each time on the host as
+    // prepare() leaves it. Each state not seen before is checked by every check
+    // in turn, the cut made again before each after the first (which may land
+    // a few calls away: any cut must keep the rules).
+    using Check = std::function<void(const std::string& where)>;
+    Sweep CutAtEveryPoint(const char* what, const std::function<void()>& prepare, const std::wstring& arguments,
+                          const std::vector<Check>& checks)
+    {
+        prepare();
+        const std::vector<Call> census = Census(arguments);
+        Sweep sweep;
+        sweep.census = census.size();
+        std::set<std::string> seen;
+        for (const CutPoint& point : PointsOf(census)) {
+            ++sweep.points;
+            prepare();
+            const std::string inject = point.call + ":signal=KILL:when=" + std::to_string(point.nth);
+            const Trace trace = Traced(arguments, inject);
+            if (!trace.killed)
+                continue; // this run ended before its Nth call of that kind
+            ++sweep.cut;
+            const Call& landed = trace.calls.back();
+            sweep.placesCut.insert(landed.work);
+            if (!seen.insert(StateKey()).second)
+                continue;
+            ++sweep.states;
+            const std::string where = std::string(what) + " cut at " + inject + " (call " + std::to_string(landed.work) +
+                                      " of the work, " + landed.point.request + ")";
+            for (std::size_t i = 0; i < checks.size() && !HasFailure(); ++i) {
+                if (i > 0) {
+                    prepare();
+                    Traced(arguments, inject);
+                }
+                checks[i](where);
+            }
+            if (HasFailure())
+                break; // the first broken promise says enough
+        }
+        std::printf("cut-everywhere: %s: %zu calls in the census's work, %zu points tried, %zu cut, %zu of the "
+                    "census's places cut, %zu distinct states checked\n",
+                    what, sweep.census, sweep.points, sweep.cut, sweep.placesCut.size(), sweep.states);
+        std::fflush(stdout);
+        return sweep;
+    }
+
+    void SweepARun(bool earlier);
+
+    // The record claims nothing that is not in System: no FormSet, or the one
+    // before with System as before, or the one after with System as after.
+    void ExpectRecordHolds(const std::string& where, const std::optional<std::wstring>& setBefore,
+                           const std::string& systemBefore, const std::optional<std::wstring>& setAfter,
+                           const std::string& systemAfter)
+    {
+        const auto set = FormSet();
+        if (!set)
+            return;
+        const std::string system = FolderContents(bench.systemDir);
+        EXPECT_TRUE((set == setBefore && system == systemBefore) || (set == setAfter && system == systemAfter))
+            << where << ": FormSet " << Utf8(*set) << " over\n" << system;
+    }
+    // After an undo finished: System and the record as before, and no file of
+    // the program's left: no journal where there was none before, no temporary file.
+    void ExpectUndone(const std::string& where, DWORD exitCode, const std::string& systemBefore,
+                      const std::string& recordBefore, bool journalBefore)
+    {
+        EXPECT_EQ(exitCode, kInstalled) << where;
+        EXPECT_EQ(FolderContents(bench.systemDir), systemBefore) << where;
+        EXPECT_EQ(Record(), recordBefore) << where;
+        const std::string left = Exists(journalFolder) ? Utf8(FolderListing(journalFolder)) : "";
+        if (!journalBefore) {
+            EXPECT_FALSE(Exists(journalFolder)) << where << ": " << left;
+        } else {
+            EXPECT_EQ(left.find('~'), std::string::npos) << where << ": " << left;
+        }
+    }
+};
+
+} // namespace
+
+// A run cut anywhere, on a fresh host or one whose earlier upgrade left its
+// record and journal: its record holds, an undo puts all back, and so does an
+// undo after a second run has finished what the cut left.
+void CutEverywhere::SweepARun(bool earlier)
+{
+    std::string recordBefore; // as each host was prepared: an earlier upgrade's record holds its time
+    const auto prepare = [&] {
+        FreshHost();
+        if (earlier) {
+            Package(1);
+            ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+        }
+        Package(2);
+        recordBefore = Record();
+    };
+    prepare();
+    const std::string systemBefore = FolderContents(bench.systemDir);
+    const auto setBefore = FormSet();
+    ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::string systemAfter = FolderContents(bench.systemDir);
+    const auto setAfter = FormSet();
+    ASSERT_TRUE(setAfter);
+
+    const Check recordHoldsThenUndo = [&](const std::string& where) {
+        ExpectRecordHolds(where, setBefore, systemBefore, setAfter, systemAfter);
+        ExpectUndone(where + ", then /UNDO", RunSilently(L"/UNDO /S"), systemBefore, recordBefore, earlier);
+    };
+    const Check secondRunThenUndo = [&](const std::string& where) {
+        EXPECT_EQ(RunSilently(L"/S"), kInstalled) << where << ", then /S";
+        EXPECT_EQ(FolderContents(bench.systemDir), systemAfter) << where << ", then /S";
+        EXPECT_EQ(FormSet(), setAfter) << where << ", then /S";
+        ExpectUndone(where + ", then /S and /UNDO", RunSilently(L"/UNDO /S"), systemBefore, recordBefore, earlier);
+    };
+    const Sweep sweep = CutAtEveryPoint(earlier ? "run after an earlier upgrade" : "run", prepare, L"/S",
+                                        {recordHoldsThenUndo, secondRunThenUndo});
+    EXPECT_GT(sweep.states, 1u) << "no cut changed anything";
+}
+
+TEST_F(CutEverywhere, ARunCutAnywhereIsUndoneAndItsRecordHolds)
+{
+    SweepARun(false);
+}
+
+TEST_F(CutEverywhere, ARunAfterAnEarlierUpgradeCutAnywhereIsUndoneToThatUpgrade)
+{
+    SweepARun(true);
+}
+
+TEST_F(CutEverywhere, AnUndoCutAnywhereIsFinishedByTheNext)
+{
+    FreshHost();
+    Package(2);
+    const std::string systemBefore = FolderContents(bench.systemDir), recordBefore = Record();
+    const auto setBefore = FormSet();
+    ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::string systemAfter = FolderContents(bench.systemDir);
+    const auto setAfter = FormSet();
+    const auto prepare = [&] {
+        FreshHost();
+        ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+    };
+    const Sweep sweep = CutAtEveryPoint("undo", prepare, L"/UNDO /S", {[&](const std::string& where) {
+                                            ExpectRecordHolds(where, setBefore, systemBefore, setAfter, systemAfter);
+                                            ExpectUndone(where + ", then /UNDO", RunSilently(L"/UNDO /S"), systemBefore,
+                                                         recordBefore, false);
+                                        }});
+    EXPECT_GT(sweep.states, 1u) << "no cut changed anything";
+}
+
+TEST_F(CutEverywhere, ARunHeldAtItsRecordKeepsASecondRunAndAnUndoOut)
+{
+    // What System and the record hold after a whole run of each package.
+    FreshHost();
+    Package(2);
+    ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::string systemOf2 = FolderContents(bench.systemDir);
+    const auto setOf2 = FormSet();
+    FreshHost();
+    Package(1);
+    const std::string systemBefore = FolderContents(bench.systemDir);
+    const auto setBefore = FormSet();
+    // The run writes the record's values, FormSet last. As the number of its
+    // calls varies from run to run, every call of that kind from well before
+    // the first of them is slowed, which holds the run for seconds between its
+    // journal's end and its record.
+    const auto recordWrite = FirstCallNaming(L"/S", L"Installed");
+    ASSERT_TRUE(recordWrite);
+    const std::string systemOf1 = FolderContents(bench.systemDir);
+    const auto setOf1 = FormSet();
+
+    for (const wchar_t* second : {L"/S", L"/UNDO /S"}) {
+        FreshHost();
+        Package(1);
+        DWORD secondExit = 0;
+        const int from = std::max(1, recordWrite->nth - kSlowedBefore);
+        Traced(L"/S", recordWrite->call + ":delay_enter=" + std::to_string(kSlowedBy) + ":when=" + std::to_string(from) + "+", [&] {
+            WaitUntil("the first run's journal says it is done", [&] {
+                return ReadShared(journalFolder + L"\\撤销日志.txt").find("state\tdone") != std::string::npos;
+            });
+            Package(2);
+            secondExit = RunSilently(second);
+        });
+        const auto set = FormSet();
+        const std::string system = FolderContents(bench.systemDir);
+        EXPECT_TRUE(!set || (set == setOf1 && system == systemOf1) || (set == setOf2 && system == systemOf2) ||
+                    (set == setBefore && system == systemBefore))
+            << Utf8(second) << " while a run wrote its record: FormSet " << Utf8(set.value_or(L"-")) << " over\n" << system;
+        EXPECT_EQ(secondExit, kRetryLater) << Utf8(second) << ": the first run still held the installation";
+    }
+}
