@@ -178,7 +178,7 @@ fi
 cp "$staging/Project1.exe" "$made/Project1.exe"
 cp -r "$staged" "$made/"
 # The id a deployment tool's detection rule compares with the installed record:
-# the README's command, whose inner shell lists the forms (any case of .tqf) in
+# the administrators' guide's command, whose inner shell lists the forms (any case of .tqf) in
 # byte order whatever the caller's locale, as the program orders them.
 (cd "$made/$forms_folder" && LC_ALL=C sh -c 'sha256sum -- *.[Tt][Qq][Ff]' | sha256sum | cut -d' ' -f1) >"$made/FormSet.txt"
 SOURCE_DATE_EPOCH=$epoch python3 scripts/make-zip.py "$made/$zip_name" 新表格升级 \

@@ -180,8 +180,9 @@ for name in "${expected[@]}"; do
 done
 check "the unzipped program is the release's" cmp "$work/unzipped/新表格升级/Project1.exe" "$a/dist/Project1.exe"
 # On a computer whose code page is not 936 the code-page names mean nothing:
-# bsdtar (Windows 10 1803 and later ship it as tar.exe) and Info-ZIP read the
-# UTF-8 copies, in a locale that is not Chinese.
+# bsdtar (libarchive 3.4 and later; Windows' own tar.exe is bsdtar, on Windows
+# 10 one too old for them) and Info-ZIP read the UTF-8 copies, in a locale that
+# is not Chinese.
 for unpacker in "bsdtar -xf" "unzip -q -d"; do
     rm -rf "$work/unpacked"
     mkdir -p "$work/unpacked"
@@ -220,10 +221,10 @@ recorded=$(wine reg query "$installation_key\\FormUpgrade" /v FormSet /reg:32 2>
 wine reg delete 'HKLM\SOFTWARE\QuendravTech' /f /reg:32 >/dev/null 2>&1 || true
 check "the program recorded an id ($recorded)" test -n "$recorded"
 check "FormSet.txt is the id the program records" test "$(cat "$a/dist/FormSet.txt")" = "$recorded"
-readme_command=$(grep -m1 '^cd 北京建安部分改动表格 && ' "$root/README.md")
+guide_command=$(grep -m1 '^cd 北京建安部分改动表格 && ' "$root/docs/administrators.md")
 for shell_locale in zh_CN.UTF-8 C; do
-    printed=$(cd "$work/unzipped/新表格升级" && LC_ALL=$shell_locale bash -c "$readme_command" | cut -d' ' -f1)
-    check "the README's command in a $shell_locale shell prints the id the program records ($printed)" \
+    printed=$(cd "$work/unzipped/新表格升级" && LC_ALL=$shell_locale bash -c "$guide_command" | cut -d' ' -f1)
+    check "the administrators' guide's command in a $shell_locale shell prints the id the program records ($printed)" \
         test "$printed" = "$recorded"
 done
 cp "$a/dist/Project1.exe" "$work/unsigned.exe"
