@@ -39,8 +39,10 @@ constexpr int kSamplePerKind = 4;
 // A whole sweep goes this far past each kind's census, for runs that make more calls.
 constexpr int kPastTheCensus = 20;
 // A run held at its record: its calls slowed by this many microseconds each,
-// from this many calls of that kind before its first record write.
-constexpr int kSlowedBy = 100000, kSlowedBefore = 60;
+// from this many calls of that kind before its first record write (and as
+// many again before that on each further try, as many as kHoldAttempts), and
+// waited for this many milliseconds at most.
+constexpr int kSlowedBy = 100000, kSlowedBefore = 60, kHoldAttempts = 4, kHeldRunLimit = 180000;
 
 const wchar_t kRecordParent[] = L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0";
 
@@ -480,22 +482,33 @@ TEST_F(CutEverywhere, ARunHeldAtItsRecordKeepsASecondRunAndAnUndoOut)
     const auto setOf1 = FormSet();
 
     for (const wchar_t* second : {L"/S", L"/UNDO /S"}) {
-        FreshHost();
-        Package(1);
-        DWORD secondExit = 0;
-        const int from = std::max(1, recordWrite->nth - kSlowedBefore);
-        Traced(L"/S", recordWrite->call + ":delay_enter=" + std::to_string(kSlowedBy) + ":when=" + std::to_string(from) + "+", [&] {
-            WaitUntil("the first run's journal says it is done", [&] {
-                return ReadShared(journalFolder + L"\\撤销日志.txt").find("state\tdone") != std::string::npos;
+        // A run whose record came before the slowed calls is not held: the
+        // second then comes after it, and the next try slows from earlier on.
+        bool keptOut = false;
+        for (int attempt = 0, from = std::max(1, recordWrite->nth - kSlowedBefore); attempt < kHoldAttempts && !keptOut;
+             ++attempt, from = std::max(1, from - kSlowedBefore)) {
+            FreshHost();
+            Package(1);
+            DWORD secondExit = 0;
+            Traced(L"/S", recordWrite->call + ":delay_enter=" + std::to_string(kSlowedBy) + ":when=" + std::to_string(from) + "+", [&] {
+                // Slowed from before its journal's end, the run takes its time to get there.
+                int waited = 0;
+                for (; waited < kHeldRunLimit &&
+                       ReadShared(journalFolder + L"\\撤销日志.txt").find("state\tdone") == std::string::npos;
+                     waited += 50)
+                    Sleep(50);
+                EXPECT_LT(waited, kHeldRunLimit) << "the first run's journal never said it was done";
+                Package(2);
+                secondExit = RunSilently(second);
             });
-            Package(2);
-            secondExit = RunSilently(second);
-        });
-        const auto set = FormSet();
-        const std::string system = FolderContents(bench.systemDir);
-        EXPECT_TRUE(!set || (set == setOf1 && system == systemOf1) || (set == setOf2 && system == systemOf2) ||
-                    (set == setBefore && system == systemBefore))
-            << Utf8(second) << " while a run wrote its record: FormSet " << Utf8(set.value_or(L"-")) << " over\n" << system;
-        EXPECT_EQ(secondExit, kRetryLater) << Utf8(second) << ": the first run still held the installation";
+            const auto set = FormSet();
+            const std::string system = FolderContents(bench.systemDir);
+            EXPECT_TRUE(!set || (set == setOf1 && system == systemOf1) || (set == setOf2 && system == systemOf2) ||
+                        (set == setBefore && system == systemBefore))
+                << Utf8(second) << " while a run wrote its record: FormSet " << Utf8(set.value_or(L"-")) << " over\n" << system;
+            EXPECT_TRUE(secondExit == kRetryLater || secondExit == kInstalled) << Utf8(second) << ": " << secondExit;
+            keptOut = secondExit == kRetryLater;
+        }
+        EXPECT_TRUE(keptOut) << Utf8(second) << ": no try held the first run at its record while it came";
     }
 }
