@@ -3,7 +3,7 @@
 // file that other runs (other computers, on a share) may append to at once.
 #include "system/Retry.h"
 #include "files/SharedAppend.h"
-#include "upgrade/InstallRecord.h"
+#include "upgrade/FormRecord.h"
 #include "upgrade/UpgradeRun.h"
 
 #include <optional>

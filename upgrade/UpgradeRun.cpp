@@ -8,7 +8,6 @@
 #include "system/Path.h"
 #include "system/Utf8.h"
 #include "upgrade/FormRecord.h"
-#include "upgrade/InstallRecord.h"
 #include "upgrade/InstallationLookup.h"
 #include "upgrade/Journal.h"
 
@@ -237,6 +236,15 @@ bool StillHeld(const std::wstring& file)
     return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
+// FormSet taken away, the rest of the record left as it is.
+RecordResult FormSetRemoved()
+{
+    RecordResult result;
+    result.change = RecordResult::Change::FormSetRemoved;
+    result.error = RemoveFormSet();
+    return result;
+}
+
 } // namespace
 
 void TryHeldFormsAgain(const TryFormsAgain& tryAgain, const UpgradeRequest& request, UpgradeReport& report,
@@ -418,5 +426,24 @@ void ShowClosingMessage(const FormList& forms, const UpgradeReport& report, cons
         break;
     case UpgradeOutcome::CaseTwins: showMessage(CaseTwinsText(report.caseTwins), MB_OK | MB_ICONWARNING); break;
     default: break;
+    }
+}
+
+RecordResult RecordRun(const UpgradeReport& report, const std::wstring& programVersion)
+{
+    if (report.undo || report.checkOnly || !report.keepsRecord)
+        return {};
+    switch (report.outcome) {
+    case UpgradeOutcome::Installed:
+        if (report.formSet.id.empty()) {
+            RecordResult result = FormSetRemoved();
+            result.unhashedForm = report.formSet.unreadableForm;
+            result.hashError = report.formSet.error;
+            return result;
+        }
+        return WriteFormRecord(static_cast<unsigned long>(report.forms.size()), report.formSet.id, programVersion);
+    case UpgradeOutcome::SomeFailed:
+    case UpgradeOutcome::SomeInUse: return FormSetRemoved();
+    default: return {};
     }
 }

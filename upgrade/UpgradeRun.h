@@ -139,6 +139,15 @@ bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report);
 UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress,
                          const ProgramMessageBox& showMessage);
 
+// Records how a run on the registered installation ended: the whole record when
+// every form is installed or already current, with the id of the bytes the run
+// installed; FormSet taken away when some form is not, or when that id could not
+// be made, so no detection rule reports a mix of old and new forms as this set.
+// A check, an undo (which puts the record back itself), a run on another folder,
+// a run that found no installation or no forms, or one that was declined changes
+// nothing. RunUpgrade calls it before it lets the lock go.
+RecordResult RecordRun(const UpgradeReport& report, const std::wstring& programVersion);
+
 // The box that closes a run, shown once the run is logged and recorded: not
 // installed, no forms, done, or what failed. A declined run shows none.
 void ShowClosingMessage(const FormList& forms, const UpgradeReport& report, const ProgramMessageBox& showMessage);

@@ -3,7 +3,7 @@
 #include "system/Registry.h"
 #include "system/Utf8.h"
 #include "tests/support/TestRegistry.h"
-#include "upgrade/InstallRecord.h"
+#include "upgrade/UpgradeRun.h"
 #include "upgrade/InstallationLookup.h"
 #include "upgrade/UpgradeLog.h"
 
