@@ -11,6 +11,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -99,6 +101,118 @@ FormResult Done(const JournalForm& form)
     return {form.name, form.before.empty() ? FormStatus::Removed : FormStatus::Restored};
 }
 
+// What an undo will do, learnt before anything changes: the journal, and what
+// each form it names holds now.
+struct UndoPlan {
+    JournalContents contents;
+    std::vector<FormNow> looks;
+};
+
+// The plan of an undo; it reads only. Nullopt, with the report's outcome, when
+// there is nothing to apply: no journal (NothingToUndo), one this program did
+// not write (JournalRefused, journal rule J5), another package's upgrade
+// (NotThisPackage), or a form changed since the upgrade (SomeFailed, unless
+// forced: an older upgrade is never undone over a newer one, nor half of it).
+std::optional<UndoPlan> PlanUndo(const FormList& package, const Journal& journal, bool force, const Sha256& sha256,
+                                 UpgradeProgress& progress, RetryBudget& budget, UpgradeReport& report)
+{
+    UndoPlan plan;
+    if (const unsigned long error = journal.Read(plan.contents); error != ERROR_SUCCESS) {
+        report.outcome = error == ERROR_FILE_NOT_FOUND ? UpgradeOutcome::NothingToUndo : UpgradeOutcome::JournalRefused;
+        report.journalPath = JournalFolderOf(*report.installationFolder);
+        report.folderError = error;
+        return std::nullopt;
+    }
+    // Only the package whose forms the upgrade installed undoes it.
+    const FormSetId packageId = FormSetIdOf(JournaledForms(package));
+    const std::vector<std::wstring>& packages = plan.contents.packages;
+    if (package.names.empty() || packageId.id.empty() ||
+        std::find(packages.begin(), packages.end(), packageId.id) == packages.end()) {
+        report.outcome = UpgradeOutcome::NotThisPackage;
+        return std::nullopt;
+    }
+    for (const JournalForm& form : plan.contents.forms)
+        plan.looks.push_back(LookAt(form, TargetPathOf(report.targetFolder, form.name), sha256, progress, budget));
+    if (!force)
+        for (std::size_t i = 0; i < plan.looks.size(); ++i)
+            if (plan.looks[i].error == ERROR_SUCCESS && plan.looks[i].now == Now::Other)
+                report.forms.push_back({plan.contents.forms[i].name, FormStatus::Changed});
+    if (!report.forms.empty()) {
+        report.outcome = UpgradeOutcome::SomeFailed;
+        return std::nullopt;
+    }
+    return plan;
+}
+
+// Applies the plan: the journal marked as an undo under way (a cut is finished
+// by the next /UNDO, and a run in between adds to the journal), FormSet taken
+// away before any form changes (journal rule J3: while it cannot be, no form
+// changes), then each form put back, or found so already, tried again while it
+// is held. Returns whether every form is as it was before the upgrade.
+bool ApplyUndo(UndoPlan& plan, const Journal& journal, const UpgradeRequest& request, bool force, bool putsRecordBack,
+               const Sha256& sha256, UpgradeProgress& progress, RetryBudget& budget, UpgradeReport& report)
+{
+    // A run or an undo cut off midway left its temporary files.
+    report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder, KeptCopiesOf(journal, plan.contents));
+    const std::vector<JournalForm>& forms = plan.contents.forms;
+    if (const unsigned long error = journal.Mark(JournalContents::State::Undoing); error != ERROR_SUCCESS) {
+        report.outcome = UpgradeOutcome::JournalRefused;
+        report.journalPath = JournalFolderOf(*report.installationFolder);
+        report.folderError = error;
+        return false;
+    }
+    if (putsRecordBack)
+        if (const unsigned long error = RemoveFormSet(); error != ERROR_SUCCESS) {
+            report.record.change = RecordResult::Change::FormSetRemoved;
+            report.record.error = error;
+            for (const JournalForm& form : forms)
+                report.forms.push_back(FailedOn(form.name, error, TargetPathOf(report.targetFolder, form.name)));
+            report.outcome = UpgradeOutcome::SomeFailed;
+            return false;
+        }
+    const auto undoForm = [&](std::size_t i, RetryBudget& formBudget) {
+        const JournalForm& form = forms[i];
+        const std::wstring target = TargetPathOf(report.targetFolder, form.name);
+        formBudget.StartFile();
+        if (plan.looks[i].error != ERROR_SUCCESS)
+            return FailedOn(form.name, plan.looks[i].error, target);
+        if (plan.looks[i].now == Now::Before)
+            return Done(form);
+        if (plan.looks[i].now == Now::Other && !force)
+            return FormResult{form.name, FormStatus::Changed};
+        return PutBack(form, target, journal, sha256, progress, formBudget);
+    };
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        report.forms.push_back(undoForm(i, budget));
+    if (request.unattended)
+        TryHeldFormsAgain(
+            [&](const std::vector<int>& held, RetryBudget& retryBudget) {
+                for (const int index : held) {
+                    const auto i = static_cast<std::size_t>(index);
+                    plan.looks[i] = LookAt(forms[i], TargetPathOf(report.targetFolder, forms[i].name), sha256, progress,
+                                           retryBudget);
+                    report.forms[i] = undoForm(i, retryBudget);
+                }
+            },
+            request, report, progress, [](const std::wstring&, unsigned) { return IDCANCEL; });
+    report.outcome = report.forms.empty() ? UpgradeOutcome::Installed : RunOutcomeOf(report.forms);
+    return report.outcome == UpgradeOutcome::Installed; // otherwise the journal stays: journal rule J7
+}
+
+// Finishes an undo whose forms are all back: the record put back, then the
+// journal and its kept copies gone; while the record cannot be put back, the
+// journal stays.
+void FinishUndo(const UndoPlan& plan, const Journal& journal, bool putsRecordBack, UpgradeReport& report)
+{
+    if (putsRecordBack) {
+        report.record.change = RecordResult::Change::Restored;
+        report.record.error = RestoreFormRecord(plan.contents.recordBefore);
+        if (report.record.error != ERROR_SUCCESS)
+            return;
+    }
+    journal.Remove(plan.contents);
+}
+
 } // namespace
 
 UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request, bool force,
@@ -119,97 +233,15 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
     report.keepsRecord = !request.installationFolder || IsRegisteredInstallation(*request.installationFolder);
 
     const Journal journal(installation);
-    JournalContents contents;
-    if (const unsigned long error = journal.Read(contents); error != ERROR_SUCCESS) {
-        if (error == ERROR_FILE_NOT_FOUND)
-            journal.RemoveLeftovers(); // journal rule J8
-        report.outcome = error == ERROR_FILE_NOT_FOUND ? UpgradeOutcome::NothingToUndo : UpgradeOutcome::JournalRefused;
-        report.journalPath = JournalFolderOf(installation);
-        report.folderError = error;
-        return report;
-    }
-    // Only the package whose forms the upgrade installed undoes it.
-    const FormSetId packageId = FormSetIdOf(JournaledForms(package));
-    if (package.names.empty() || packageId.id.empty() ||
-        std::find(contents.packages.begin(), contents.packages.end(), packageId.id) == contents.packages.end()) {
-        report.outcome = UpgradeOutcome::NotThisPackage;
-        return report;
-    }
-
-    // A run or an undo cut off midway left its temporary files.
-    report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder, KeptCopiesOf(journal, contents));
-    // Each form as it is now. A form changed since the upgrade stops the whole
-    // undo before anything changes (unless forced): an older upgrade is never
-    // undone over a newer one, nor half of it.
     RetryBudget budget;
-    std::vector<FormNow> looks;
-    for (const JournalForm& form : contents.forms)
-        looks.push_back(LookAt(form, TargetPathOf(report.targetFolder, form.name), sha256, progress, budget));
-    if (!force)
-        for (std::size_t i = 0; i < looks.size(); ++i)
-            if (looks[i].error == ERROR_SUCCESS && looks[i].now == Now::Other)
-                report.forms.push_back({contents.forms[i].name, FormStatus::Changed});
-    if (!report.forms.empty()) {
-        report.outcome = UpgradeOutcome::SomeFailed;
+    std::optional<UndoPlan> plan = PlanUndo(package, journal, force, sha256, progress, budget, report);
+    if (!plan) {
+        if (report.outcome == UpgradeOutcome::NothingToUndo && report.folderError == ERROR_FILE_NOT_FOUND)
+            journal.RemoveLeftovers(); // journal rule J8
         return report;
     }
-
-    // From here on the journal says an undo is under way: a cut is finished by
-    // the next /UNDO, and a run in between adds to the journal.
-    if (const unsigned long error = journal.Mark(JournalContents::State::Undoing); error != ERROR_SUCCESS) {
-        report.outcome = UpgradeOutcome::JournalRefused;
-        report.journalPath = JournalFolderOf(installation);
-        report.folderError = error;
-        return report;
-    }
-    // FormSet goes before any form changes; while it cannot, no form does (journal
-    // rule J3), and the journal stays for an undo once it can.
-    const bool putsRecordBack = report.keepsRecord && contents.recordKept;
-    if (putsRecordBack)
-        if (const unsigned long error = RemoveFormSet(); error != ERROR_SUCCESS) {
-            report.record.change = RecordResult::Change::FormSetRemoved;
-            report.record.error = error;
-            for (const JournalForm& form : contents.forms)
-                report.forms.push_back(FailedOn(form.name, error, TargetPathOf(report.targetFolder, form.name)));
-            report.outcome = UpgradeOutcome::SomeFailed;
-            return report;
-        }
-    // One form put back, or found so already; tried again while it is held.
-    const auto undoForm = [&](std::size_t i, RetryBudget& formBudget) {
-        const JournalForm& form = contents.forms[i];
-        const std::wstring target = TargetPathOf(report.targetFolder, form.name);
-        formBudget.StartFile();
-        if (looks[i].error != ERROR_SUCCESS)
-            return FailedOn(form.name, looks[i].error, target);
-        if (looks[i].now == Now::Before)
-            return Done(form);
-        if (looks[i].now == Now::Other && !force)
-            return FormResult{form.name, FormStatus::Changed};
-        return PutBack(form, target, journal, sha256, progress, formBudget);
-    };
-    for (std::size_t i = 0; i < contents.forms.size(); ++i)
-        report.forms.push_back(undoForm(i, budget));
-    if (request.unattended)
-        TryHeldFormsAgain(
-            [&](const std::vector<int>& held, RetryBudget& retryBudget) {
-                for (const int index : held) {
-                    const auto i = static_cast<std::size_t>(index);
-                    looks[i] = LookAt(contents.forms[i], TargetPathOf(report.targetFolder, contents.forms[i].name),
-                                      sha256, progress, retryBudget);
-                    report.forms[i] = undoForm(i, retryBudget);
-                }
-            },
-            request, report, progress, [](const std::wstring&, unsigned) { return IDCANCEL; });
-
-    report.outcome = report.forms.empty() ? UpgradeOutcome::Installed : RunOutcomeOf(report.forms);
-    if (report.outcome != UpgradeOutcome::Installed)
-        return report; // the journal and every kept copy stay, for a later undo: journal rule J7
-    if (putsRecordBack) {
-        report.record.change = RecordResult::Change::Restored;
-        report.record.error = RestoreFormRecord(contents.recordBefore);
-        if (report.record.error != ERROR_SUCCESS)
-            return report; // the journal stays until the record is back too
-    }
-    journal.Remove(contents);
+    const bool putsRecordBack = report.keepsRecord && plan->contents.recordKept;
+    if (ApplyUndo(*plan, journal, request, force, putsRecordBack, sha256, progress, budget, report))
+        FinishUndo(*plan, journal, putsRecordBack, report);
     return report;
 }
