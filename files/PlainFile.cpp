@@ -27,17 +27,54 @@ bool MarkForDeletion(HANDLE file, unsigned long& error)
     return true;
 }
 
+// What the checks of a plain file need of an open file.
+struct AttributesAndLinks {
+    unsigned long attributes = 0;
+    unsigned long links = 0;
+};
+
+// The open file's attributes and number of names: ERROR_SUCCESS or the system's
+// error. Vista and later are asked for just these two; GetFileInformationByHandle
+// (XP) also looks up the volume's serial number, which costs more than the rest.
+unsigned long AttributesAndLinksOf(HANDLE file, AttributesAndLinks& found)
+{
+    // Vista's GetFileInformationByHandleEx with its classes FileBasicInfo (0)
+    // and FileStandardInfo (1), named here since the headers for XP do not declare them.
+    using GetInformation = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+    struct {
+        LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime;
+        DWORD fileAttributes;
+    } basic{};
+    struct {
+        LARGE_INTEGER allocationSize, endOfFile;
+        DWORD numberOfLinks;
+        BOOLEAN deletePending, directory;
+    } standard{};
+    GetInformation getInformation = nullptr;
+    if (FindFunction(GetModuleHandleW(L"kernel32.dll"), "GetFileInformationByHandleEx", getInformation)) {
+        if (!getInformation(file, 0, &basic, sizeof basic) || !getInformation(file, 1, &standard, sizeof standard))
+            return GetLastError();
+        found = {basic.fileAttributes, standard.numberOfLinks};
+        return ERROR_SUCCESS;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information))
+        return GetLastError();
+    found = {information.dwFileAttributes, information.nNumberOfLinks};
+    return ERROR_SUCCESS;
+}
+
 // ERROR_SUCCESS for a plain file; a folder is refused as Windows refuses to open
 // one as a file (Wine opens it), anything else as not plain.
 unsigned long PlainFileError(HANDLE file, OtherNames otherNames = OtherNames::Refused)
 {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file, &information))
-        return GetLastError();
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    AttributesAndLinks information;
+    if (const unsigned long error = AttributesAndLinksOf(file, information); error != ERROR_SUCCESS)
+        return error;
+    if ((information.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return ERROR_ACCESS_DENIED;
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-        (information.nNumberOfLinks != 1 && otherNames == OtherNames::Refused))
+    if ((information.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        (information.links != 1 && otherNames == OtherNames::Refused))
         return kNotAPlainFile;
     return ERROR_SUCCESS;
 }
@@ -109,12 +146,12 @@ unsigned long TrustedFolderError(const std::wstring& folder)
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!opened)
         return GetLastError();
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(opened.get(), &information))
-        return GetLastError();
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    AttributesAndLinks information;
+    if (const unsigned long error = AttributesAndLinksOf(opened.get(), information); error != ERROR_SUCCESS)
+        return error;
+    if ((information.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return ERROR_DIRECTORY;
-    const bool link = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+    const bool link = (information.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
                       !ReachedByItsOwnName(opened.get(), folder);
     return !link || OwnedByAdministrators(opened.get()) ? ERROR_SUCCESS : kNotAPlainFile;
 }
