@@ -4,6 +4,7 @@
 #include "ui/RecordedRun.h"
 #include "ui/WindowFormList.h"
 #include "upgrade/ExitCodes.h"
+#include "upgrade/Outcomes.h"
 #include "upgrade/UpgradeLog.h"
 #include "window/Canvas.h"
 #include "window/MessageLoop.h"

@@ -5,6 +5,7 @@
 #include "system/Exceptions.h"
 #include "upgrade/ExitCodes.h"
 #include "upgrade/LocalLog.h"
+#include "upgrade/Outcomes.h"
 #include "upgrade/UpgradeLog.h"
 
 #include <windows.h>
@@ -53,8 +54,7 @@ RecordedOutcome RecordedRun(const FormList& forms, const Switches& switches, con
         Log(switches, entry, pause, logNotWritten);
         throw;
     }
-    if (entry.report->outcome != UpgradeOutcome::Declined)
-        entry.exitCode = ExitCodeOf(entry.report->outcome);
+    entry.exitCode = ViewOf(*entry.report, forms.folder).exitCode;
     entry.record = entry.report->record;
     Log(switches, entry, pause, logNotWritten);
     return {std::move(*entry.report), entry.exitCode};

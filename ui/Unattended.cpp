@@ -4,6 +4,7 @@
 #include "upgrade/ExitCodes.h"
 #include "system/Exceptions.h"
 #include "upgrade/FormCheck.h"
+#include "upgrade/Outcomes.h"
 #include "upgrade/Undo.h"
 #include "window/SessionWatch.h"
 
@@ -62,30 +63,10 @@ int RunWithoutWindow(const Switches& switches, const std::wstring& exeDir, const
 }
 
 // The box that closes an undo a person asked for.
-void ShowUndoReport(const UpgradeReport& report)
+void ShowUndoReport(const UpgradeReport& report, const std::wstring& formsFolder)
 {
-    std::wstring text = UndoneText();
-    unsigned icon = MB_ICONINFORMATION;
-    switch (report.outcome) {
-    case UpgradeOutcome::NothingToUndo: text = NothingToUndoText(); break;
-    case UpgradeOutcome::NotThisPackage: text = NotThisPackageText(); break;
-    case UpgradeOutcome::NotInstalled: text = NotInstalledText(); break;
-    case UpgradeOutcome::JournalRefused:
-        text = JournalRefusedText(report.journalPath, report.folderError);
-        icon = MB_ICONWARNING;
-        break;
-    case UpgradeOutcome::AnotherRunAtWork:
-        text = AnotherRunAtWorkText();
-        icon = MB_ICONWARNING;
-        break;
-    case UpgradeOutcome::SomeFailed:
-    case UpgradeOutcome::SomeInUse:
-        text = UndoFailureText(report.targetFolder, report.forms);
-        icon = MB_ICONWARNING;
-        break;
-    default: break;
-    }
-    MessageBoxW(nullptr, text.c_str(), kProgramMessageTitle, MB_OK | icon);
+    const OutcomeView view = ViewOf(report, formsFolder);
+    MessageBoxW(nullptr, view.boxText.c_str(), kProgramMessageTitle, MB_OK | view.boxIcon);
 }
 
 } // namespace
@@ -122,8 +103,9 @@ int RunUndo(const Switches& switches, const std::wstring& exeDir)
     if (MessageBoxW(nullptr, UndoQuestionText().c_str(), kProgramMessageTitle, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return kExitNoRunFinished;
     try {
-        const RecordedOutcome outcome = RecordedWithoutWindow(ReadFormList(exeDir), switches, undo);
-        ShowUndoReport(outcome.report);
+        const FormList package = ReadFormList(exeDir);
+        const RecordedOutcome outcome = RecordedWithoutWindow(package, switches, undo);
+        ShowUndoReport(outcome.report, package.folder);
         return outcome.exitCode.value_or(kExitNoRunFinished);
     } catch (...) {
         MessageBoxW(nullptr, CurrentFailureMessage().c_str(), kProgramMessageTitle, MB_OK | MB_ICONERROR);

@@ -8,64 +8,13 @@
 #include "system/Utf8.h"
 #include "upgrade/FormList.h"
 #include "upgrade/InstallationLookup.h"
+#include "upgrade/Outcomes.h"
 
 #include <windows.h>
 
 namespace {
 
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
-
-std::wstring Count(const std::vector<FormResult>& results, FormStatus status)
-{
-    return DecimalText(static_cast<long>(CountOf(results, status)));
-}
-
-// A run's counts, with how many forms were already current.
-std::wstring RunCounts(const std::vector<FormResult>& forms)
-{
-    return Concat({CountsText(forms), L"，其中 ", Count(forms, FormStatus::Current), L" 个已是最新"});
-}
-
-std::wstring CheckCounts(const std::vector<FormResult>& forms)
-{
-    return Concat({L"共 ", DecimalText(static_cast<long>(forms.size())), L" 个表格，已是最新 ", Count(forms, FormStatus::Current),
-                   L" 个，需要升级 ", Count(forms, FormStatus::Outdated), L" 个，无法检查 ",
-                   Count(forms, FormStatus::Unchecked), L" 个"});
-}
-
-std::wstring OutcomeText(const UpgradeReport& report)
-{
-    const std::vector<FormResult>& forms = report.forms;
-    switch (report.outcome) {
-    case UpgradeOutcome::Installed:
-        if (report.undo)
-            return Concat({L"撤销完成，已恢复为升级前的版本，", UndoCountsText(forms)});
-        return Concat({L"升级成功，", RunCounts(forms)});
-    case UpgradeOutcome::NothingToUndo: return NothingToUndoText();
-    case UpgradeOutcome::NotThisPackage: return NotThisPackageText();
-    case UpgradeOutcome::JournalRefused: return JournalRefusedText(report.journalPath, report.folderError);
-    case UpgradeOutcome::AnotherRunAtWork: return AnotherRunAtWorkText();
-    case UpgradeOutcome::CaseTwins: return CaseTwinsText(report.caseTwins);
-    case UpgradeOutcome::SomeFailed:
-        if (report.undo)
-            return Concat({L"撤销没有全部完成，备份保留，可再次撤销，", UndoCountsText(forms)});
-        return Concat({L"升级没有全部完成，", RunCounts(forms)});
-    case UpgradeOutcome::SomeInUse:
-        if (report.undo)
-            return Concat({L"撤销没有全部完成，未能恢复的表格都正被其他程序使用，请稍后重试，", UndoCountsText(forms)});
-        return Concat({L"升级没有全部完成，未能安装的表格都正被其他程序使用，请稍后重试，", RunCounts(forms)});
-    case UpgradeOutcome::AllCurrent: return Concat({L"检查完成，全部表格已是最新，", CheckCounts(forms)});
-    case UpgradeOutcome::SomeOutdated: return Concat({L"检查完成，需要升级，", CheckCounts(forms)});
-    case UpgradeOutcome::SomeUnchecked: return Concat({L"检查没有全部完成，", CheckCounts(forms)});
-    case UpgradeOutcome::NoForms:
-        return report.checkOnly ? L"没有找到表格文件，没有检查任何表格" : L"没有找到表格文件，没有安装任何表格";
-    case UpgradeOutcome::NotInstalled: return Concat({L"本台计算机上没有安装 ", kProductName});
-    case UpgradeOutcome::FolderUnreadable:
-        return report.checkOnly ? L"无法访问安装文件夹，没有检查任何表格" : L"无法访问安装文件夹，没有安装任何表格";
-    case UpgradeOutcome::Declined: break;
-    }
-    return L"没有确认升级，没有安装任何表格";
-}
 
 // The form's line, without its line end; a held form's with who holds it.
 std::wstring FormLine(const FormResult& form, const std::wstring& holders, bool undo)
@@ -163,7 +112,7 @@ std::wstring LogText(const LogEntry& entry)
     if (report && report->journalError != ERROR_SUCCESS)
         text += Concat({NotUndoableText(report->journalError), L"\r\n"});
     text += RecordLine(entry.record);
-    const std::wstring outcome = report ? OutcomeText(*report) : Concat({L"升级失败：", entry.failure});
+    const std::wstring outcome = report ? ViewOf(*report, entry.sourceFolder).logWords : Concat({L"升级失败：", entry.failure});
     const std::wstring exitCode =
         entry.exitCode ? Concat({L"（退出代码 ", DecimalText(*entry.exitCode), L"）"}) : std::wstring();
     text += Concat({L"结果：", outcome, exitCode, L"\r\n\r\n"});

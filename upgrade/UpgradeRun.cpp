@@ -410,25 +410,6 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
     return report;
 }
 
-void ShowClosingMessage(const FormList& forms, const UpgradeReport& report, const ProgramMessageBox& showMessage)
-{
-    switch (report.outcome) {
-    case UpgradeOutcome::NotInstalled: showMessage(NotInstalledText(), MB_OK | MB_ICONINFORMATION); break;
-    case UpgradeOutcome::NoForms: showMessage(NoFormsText(forms.folder), MB_OK | MB_ICONWARNING); break;
-    case UpgradeOutcome::Installed: showMessage(DoneText(), MB_OK | MB_ICONINFORMATION); break;
-    case UpgradeOutcome::SomeFailed:
-    case UpgradeOutcome::SomeInUse:
-        showMessage(FailureText(report.targetFolder, report.forms), MB_OK | MB_ICONWARNING);
-        break;
-    case UpgradeOutcome::AnotherRunAtWork: showMessage(AnotherRunAtWorkText(), MB_OK | MB_ICONWARNING); break;
-    case UpgradeOutcome::FolderUnreadable:
-        showMessage(FolderUnreadableText(report.missingFolder, report.folderError), MB_OK | MB_ICONWARNING);
-        break;
-    case UpgradeOutcome::CaseTwins: showMessage(CaseTwinsText(report.caseTwins), MB_OK | MB_ICONWARNING); break;
-    default: break;
-    }
-}
-
 RecordResult RecordRun(const UpgradeReport& report, const std::wstring& programVersion)
 {
     if (report.undo || report.checkOnly || !report.keepsRecord)

@@ -36,6 +36,7 @@ public:
 
 enum class UpgradeOutcome {
     Installed,     // every form installed
+    Undone,        // undo: every form as it was before the upgrade
     NotInstalled,  // the host application is not installed
     Declined,      // the confirmation was not answered Yes
     SomeFailed,    // some forms could not be installed
@@ -147,7 +148,3 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
 // a run that found no installation or no forms, or one that was declined changes
 // nothing. RunUpgrade calls it before it lets the lock go.
 RecordResult RecordRun(const UpgradeReport& report, const std::wstring& programVersion);
-
-// The box that closes a run, shown once the run is logged and recorded: not
-// installed, no forms, done, or what failed. A declined run shows none.
-void ShowClosingMessage(const FormList& forms, const UpgradeReport& report, const ProgramMessageBox& showMessage);

@@ -8,6 +8,7 @@
 #include "tests/support/TestRegistry.h"
 #include "upgrade/FormCheck.h"
 #include "upgrade/FormList.h"
+#include "upgrade/Outcomes.h"
 #include "upgrade/UpgradeRun.h"
 
 #include <psapi.h>

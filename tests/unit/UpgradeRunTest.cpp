@@ -6,6 +6,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
 #include "upgrade/FormList.h"
+#include "upgrade/Outcomes.h"
 #include "upgrade/UpgradeRun.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,22 @@
+#pragma once
+// What the end of a run, an undo or a check says, in one table: its exit code,
+// the log's words and the box a person sees, for every outcome.
+#include "upgrade/UpgradeRun.h"
+
+#include <optional>
+#include <string>
+
+struct OutcomeView {
+    std::optional<int> exitCode; // none: a declined run finished nothing
+    std::wstring logWords;       // the log entry's summary, before its exit code
+    std::wstring boxText;        // when one is shown (never for a check); empty for a declined run
+    unsigned boxIcon = 0;        // MB_ICONINFORMATION or MB_ICONWARNING
+};
+
+// The report's outcome as its readers see it; formsFolder is the folder the
+// forms were looked for in, which the box of a run without forms names.
+OutcomeView ViewOf(const UpgradeReport& report, const std::wstring& formsFolder);
+
+// The box that closes a run or an undo a person asked for, shown once it is
+// logged and recorded. A declined run shows none.
+void ShowClosingMessage(const FormList& forms, const UpgradeReport& report, const ProgramMessageBox& showMessage);
