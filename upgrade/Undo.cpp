@@ -123,11 +123,20 @@ std::optional<UndoPlan> PlanUndo(const FormList& package, const Journal& journal
         report.folderError = error;
         return std::nullopt;
     }
-    // Only the package whose forms the upgrade installed undoes it.
+    // Only the package whose forms the upgrade installed undoes it. A package
+    // that cannot be read cannot tell: a failure, never "another package's".
     const FormSetId packageId = FormSetIdOf(JournaledForms(package));
+    if (package.readError != ERROR_SUCCESS || (!package.names.empty() && packageId.id.empty())) {
+        const bool folderUnread = package.readError != ERROR_SUCCESS;
+        report.forms.push_back(FailedOn(folderUnread ? ExtractFileName(package.folder) : packageId.unreadableForm,
+                                        folderUnread ? package.readError : packageId.error,
+                                        folderUnread ? package.folder
+                                                     : IncludeTrailingSeparator(package.folder) + packageId.unreadableForm));
+        report.outcome = RunOutcomeOf(report.forms);
+        return std::nullopt;
+    }
     const std::vector<std::wstring>& packages = plan.contents.packages;
-    if (package.names.empty() || packageId.id.empty() ||
-        std::find(packages.begin(), packages.end(), packageId.id) == packages.end()) {
+    if (package.names.empty() || std::find(packages.begin(), packages.end(), packageId.id) == packages.end()) {
         report.outcome = UpgradeOutcome::NotThisPackage;
         return std::nullopt;
     }
@@ -195,8 +204,10 @@ bool ApplyUndo(UndoPlan& plan, const Journal& journal, const UpgradeRequest& req
                 }
             },
             request, report, progress, [](const std::wstring&, unsigned) { return IDCANCEL; });
-    report.outcome = report.forms.empty() ? UpgradeOutcome::Installed : RunOutcomeOf(report.forms);
-    return report.outcome == UpgradeOutcome::Installed; // otherwise the journal stays: journal rule J7
+    report.outcome = report.forms.empty() ? UpgradeOutcome::Undone : RunOutcomeOf(report.forms);
+    if (report.outcome == UpgradeOutcome::Installed)
+        report.outcome = UpgradeOutcome::Undone;
+    return report.outcome == UpgradeOutcome::Undone; // otherwise the journal stays: journal rule J7
 }
 
 // Finishes an undo whose forms are all back: the record put back, then the

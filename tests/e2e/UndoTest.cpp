@@ -124,6 +124,25 @@ TEST_F(Undo, ARecordThatCannotBeTakenAwayChangesNoFormAndKeepsTheJournal)
     EXPECT_FALSE(Exists(backup));
 }
 
+TEST_F(Undo, APackageThatCannotBeReadChangesNothingAndIsNoSuccess)
+{
+    const std::string before = FolderContents(bench.systemDir);
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::string upgraded = FolderContents(bench.systemDir);
+    {
+        // Its id cannot be made while a form of it is held: whose upgrade it
+        // was is not known, so this is no "another package's upgrade" (0).
+        const Holder holder(BuiltHoldFile(), bench.sourceDir + L"\\c.tqf");
+        EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kRetryLater);
+        EXPECT_EQ(FolderContents(bench.systemDir), upgraded);
+        EXPECT_TRUE(Exists(backup + L"\\撤销日志.txt"));
+        EXPECT_FALSE(Contains(Log(), L"上次升级安装的不是本程序旁边的表格")) << Log();
+        EXPECT_TRUE(Contains(Log(), L"c.tqf")) << Log();
+    }
+    EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
+}
+
 TEST_F(Undo, AFormChangedAfterTheRunStopsItBeforeAnythingChangesUnlessForced)
 {
     const std::string before = FolderContents(bench.systemDir);
