@@ -359,6 +359,10 @@ protected:
 
     void SweepARun(bool earlier);
 
+    // The log an undo of the checks writes, read and removed by ExpectUndone.
+    std::wstring UndoLog() const { return traces / L"undo.log"; }
+    DWORD Undo() { return RunSilently(L"/UNDO /S /LOG=\"" + UndoLog() + L"\""); }
+
     // The record claims nothing that is not in System: no FormSet, or the one
     // before with System as before, or the one after with System as after.
     void ExpectRecordHolds(const std::string& where, const std::optional<std::wstring>& setBefore,
@@ -377,6 +381,10 @@ protected:
     void ExpectUndone(const std::string& where, DWORD exitCode, const std::string& systemBefore,
                       const std::string& recordBefore, bool journalBefore)
     {
+        // What the undo said of itself, with any failure below.
+        const std::string undoLog = Exists(UndoLog()) ? ReadTextFile(UndoLog()) : "(no log)";
+        DeleteFileW(UndoLog().c_str());
+        const testing::ScopedTrace logged(__FILE__, __LINE__, "the undo's log:\n" + undoLog);
         EXPECT_EQ(exitCode, kInstalled) << where;
         EXPECT_EQ(FolderContents(bench.systemDir), systemBefore) << where;
         EXPECT_EQ(Record(), recordBefore) << where;
@@ -416,13 +424,13 @@ void CutEverywhere::SweepARun(bool earlier)
 
     const Check recordHoldsThenUndo = [&](const std::string& where) {
         ExpectRecordHolds(where, setBefore, systemBefore, setAfter, systemAfter);
-        ExpectUndone(where + ", then /UNDO", RunSilently(L"/UNDO /S"), systemBefore, recordBefore, earlier);
+        ExpectUndone(where + ", then /UNDO", Undo(), systemBefore, recordBefore, earlier);
     };
     const Check secondRunThenUndo = [&](const std::string& where) {
         EXPECT_EQ(RunSilently(L"/S"), kInstalled) << where << ", then /S";
         EXPECT_EQ(FolderContents(bench.systemDir), systemAfter) << where << ", then /S";
         EXPECT_EQ(FormSet(), setAfter) << where << ", then /S";
-        ExpectUndone(where + ", then /S and /UNDO", RunSilently(L"/UNDO /S"), systemBefore, recordBefore, earlier);
+        ExpectUndone(where + ", then /S and /UNDO", Undo(), systemBefore, recordBefore, earlier);
     };
     const Sweep sweep = CutAtEveryPoint(earlier ? "run after an earlier upgrade" : "run", prepare, L"/S",
                                         {recordHoldsThenUndo, secondRunThenUndo});
@@ -454,7 +462,7 @@ TEST_F(CutEverywhere, AnUndoCutAnywhereIsFinishedByTheNext)
     };
     const Sweep sweep = CutAtEveryPoint("undo", prepare, L"/UNDO /S", {[&](const std::string& where) {
                                             ExpectRecordHolds(where, setBefore, systemBefore, setAfter, systemAfter);
-                                            ExpectUndone(where + ", then /UNDO", RunSilently(L"/UNDO /S"), systemBefore,
+                                            ExpectUndone(where + ", then /UNDO", Undo(), systemBefore,
                                                          recordBefore, false);
                                         }});
     EXPECT_GT(sweep.states, 1u) << "no cut changed anything";
@@ -512,3 +520,4 @@ TEST_F(CutEverywhere, ARunHeldAtItsRecordKeepsASecondRunAndAnUndoOut)
         EXPECT_TRUE(keptOut) << Utf8(second) << ": no try held the first run at its record while it came";
     }
 }
+
