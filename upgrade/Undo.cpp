@@ -110,8 +110,9 @@ struct UndoPlan {
 
 // The plan of an undo; it reads only. Nullopt, with the report's outcome, when
 // there is nothing to apply: no journal (NothingToUndo), one this program did
-// not write (JournalRefused, journal rule J5), another package's upgrade
-// (NotThisPackage), or a form changed since the upgrade (SomeFailed, unless
+// not write (JournalRefused, journal rule J5), a package that cannot be read
+// (SomeFailed, or SomeInUse while a form of it is held), another package's
+// upgrade (NotThisPackage), or a form changed since the upgrade (SomeFailed, unless
 // forced: an older upgrade is never undone over a newer one, nor half of it).
 std::optional<UndoPlan> PlanUndo(const FormList& package, const Journal& journal, bool force, const Sha256& sha256,
                                  UpgradeProgress& progress, RetryBudget& budget, UpgradeReport& report)

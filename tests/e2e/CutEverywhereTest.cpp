@@ -38,11 +38,10 @@ const char* const kCutCalls[] = {"write", "writev", "pwrite64", "fsync", "fdatas
 constexpr int kSamplePerKind = 4;
 // A whole sweep goes this far past each kind's census, for runs that make more calls.
 constexpr int kPastTheCensus = 20;
-// A run held at its record: its calls slowed by this many microseconds each,
-// from this many calls of that kind before its first record write (and as
-// many again before that on each further try, as many as kHoldAttempts), and
-// waited for this many milliseconds at most.
-constexpr int kSlowedBy = 100000, kSlowedBefore = 60, kHoldAttempts = 4, kHeldRunLimit = 180000;
+// A run held at its record: the flush of its journal's last text (its last
+// fsync before the record) made to last this many microseconds, and waited
+// for this many milliseconds at most.
+constexpr int kHeldFor = 30000000, kHeldRunLimit = 120000;
 
 const wchar_t kRecordParent[] = L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0";
 
@@ -58,19 +57,6 @@ std::string UnixPathOf(const std::wstring& path)
     std::string text = name ? name : "";
     HeapFree(GetProcessHeap(), 0, name);
     return text;
-}
-
-// A file's bytes, read as the program may rename or delete it meanwhile.
-std::string ReadShared(const std::wstring& path)
-{
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    std::string content;
-    char buffer[4096];
-    DWORD read = 0;
-    while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
-        content.append(buffer, read);
-    return content;
 }
 
 bool WholeSweep()
@@ -272,14 +258,31 @@ protected:
         return census.calls;
     }
 
-    // The first call of a run that names this (a file or a registry value).
-    std::optional<CutPoint> FirstCallNaming(const std::wstring& arguments, const std::wstring& name)
+    // The last call of this kind before the first that names this: flushes
+    // are as many in every run, where requests to wineserver vary.
+    std::optional<CutPoint> LastCallBefore(const std::wstring& arguments, const std::string& kind, const std::wstring& name)
     {
         const std::string escaped = EscapedUtf16(name);
-        for (const Call& call : Traced(arguments).calls)
+        std::optional<CutPoint> last;
+        for (const Call& call : Traced(arguments).calls) {
             if (call.line.find(escaped) != std::string::npos)
-                return call.point;
+                return last;
+            if (call.point.call == kind)
+                last = call.point;
+        }
         return std::nullopt;
+    }
+
+    // Whether a text of the journal is being written beside it (the program
+    // holds it unshared until it is put in place).
+    bool JournalBeingWritten() const
+    {
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW((journalFolder + L"\\~*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return false;
+        FindClose(search);
+        return true;
     }
 
     // The Ns a sweep cuts at, for each kind of call: every one of the census's
@@ -480,44 +483,34 @@ TEST_F(CutEverywhere, ARunHeldAtItsRecordKeepsASecondRunAndAnUndoOut)
     Package(1);
     const std::string systemBefore = FolderContents(bench.systemDir);
     const auto setBefore = FormSet();
-    // The run writes the record's values, FormSet last. As the number of its
-    // calls varies from run to run, every call of that kind from well before
-    // the first of them is slowed, which holds the run for seconds between its
-    // journal's end and its record.
-    const auto recordWrite = FirstCallNaming(L"/S", L"Installed");
-    ASSERT_TRUE(recordWrite);
+    // The run flushes its journal's last text ("done"), puts it in place, then
+    // writes the record: held at that flush, it holds the lock with every form
+    // installed and its record not yet written.
+    const auto lastFlush = LastCallBefore(L"/S", "fsync", L"Installed");
+    ASSERT_TRUE(lastFlush);
     const std::string systemOf1 = FolderContents(bench.systemDir);
     const auto setOf1 = FormSet();
 
     for (const wchar_t* second : {L"/S", L"/UNDO /S"}) {
-        // A run whose record came before the slowed calls is not held: the
-        // second then comes after it, and the next try slows from earlier on.
-        bool keptOut = false;
-        for (int attempt = 0, from = std::max(1, recordWrite->nth - kSlowedBefore); attempt < kHoldAttempts && !keptOut;
-             ++attempt, from = std::max(1, from - kSlowedBefore)) {
-            FreshHost();
-            Package(1);
-            DWORD secondExit = 0;
-            Traced(L"/S", recordWrite->call + ":delay_enter=" + std::to_string(kSlowedBy) + ":when=" + std::to_string(from) + "+", [&] {
-                // Slowed from before its journal's end, the run takes its time to get there.
-                int waited = 0;
-                for (; waited < kHeldRunLimit &&
-                       ReadShared(journalFolder + L"\\撤销日志.txt").find("state\tdone") == std::string::npos;
-                     waited += 50)
-                    Sleep(50);
-                EXPECT_LT(waited, kHeldRunLimit) << "the first run's journal never said it was done";
-                Package(2);
-                secondExit = RunSilently(second);
-            });
-            const auto set = FormSet();
-            const std::string system = FolderContents(bench.systemDir);
-            EXPECT_TRUE(!set || (set == setOf1 && system == systemOf1) || (set == setOf2 && system == systemOf2) ||
-                        (set == setBefore && system == systemBefore))
-                << Utf8(second) << " while a run wrote its record: FormSet " << Utf8(set.value_or(L"-")) << " over\n" << system;
-            EXPECT_TRUE(secondExit == kRetryLater || secondExit == kInstalled) << Utf8(second) << ": " << secondExit;
-            keptOut = secondExit == kRetryLater;
-        }
-        EXPECT_TRUE(keptOut) << Utf8(second) << ": no try held the first run at its record while it came";
+        FreshHost();
+        Package(1);
+        DWORD secondExit = 0;
+        Traced(L"/S", "fsync:delay_exit=" + std::to_string(kHeldFor) + ":when=" + std::to_string(lastFlush->nth), [&] {
+            int waited = 0;
+            // Held at the journal's end: every form installed, its last text being written.
+            for (; waited < kHeldRunLimit && !(FolderContents(bench.systemDir) == systemOf1 && JournalBeingWritten());
+                 waited += 50)
+                Sleep(50);
+            EXPECT_LT(waited, kHeldRunLimit) << "the first run never wrote its journal's end";
+            Package(2);
+            secondExit = RunSilently(second);
+        });
+        const auto set = FormSet();
+        const std::string system = FolderContents(bench.systemDir);
+        EXPECT_TRUE(!set || (set == setOf1 && system == systemOf1) || (set == setOf2 && system == systemOf2) ||
+                    (set == setBefore && system == systemBefore))
+            << Utf8(second) << " while a run wrote its record: FormSet " << Utf8(set.value_or(L"-")) << " over\n" << system;
+        EXPECT_EQ(secondExit, kRetryLater) << Utf8(second) << ": the first run still held the installation";
     }
 }
 
