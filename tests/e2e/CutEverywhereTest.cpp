@@ -45,20 +45,6 @@ constexpr int kHeldFor = 30000000, kHeldRunLimit = 120000;
 
 const wchar_t kRecordParent[] = L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0";
 
-// The Unix path Wine keeps a Windows path at.
-std::string UnixPathOf(const std::wstring& path)
-{
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!unixName)
-        return {};
-    char* name = unixName(path.c_str());
-    std::string text = name ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return text;
-}
-
 bool WholeSweep()
 {
     wchar_t value[8]{};

@@ -28,6 +28,9 @@ void WaitUntil(const char* what, const std::function<bool()>& condition);
 // for whichever window has the focus.
 void PressKey(WORD virtualKey);
 
+// The Unix path Wine keeps a Windows path at; empty outside Wine.
+std::string UnixPathOf(const std::wstring& path);
+
 // The program as built, as a Windows path.
 std::wstring BuiltProgram();
 // The helper that holds a file open without sharing (HoldFile.exe PATH [MILLISECONDS]).

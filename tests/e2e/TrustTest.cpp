@@ -25,20 +25,6 @@ void RunUnix(const std::string& command, const std::string& doneMarker)
     CloseHandle(process.hProcess);
 }
 
-// The Unix path Wine keeps a Windows path at.
-std::string UnixPathOf(const std::wstring& path)
-{
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!unixName)
-        return {};
-    char* name = unixName(path.c_str());
-    std::string text = name ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return text;
-}
-
 // Runs it to its end: Wine's handle of a Unix process does not wait for it, so
 // the command leaves a mark when it is done.
 void RunUnix(const std::string& command)
