@@ -1,9 +1,7 @@
 #include "files/FileSearch.h"
 
-#include "system/Exceptions.h"
 #include "system/Handles.h"
 #include "system/Path.h"
-#include "system/Text.h"
 #include "files/Wildcard.h"
 
 #include <algorithm>
@@ -24,31 +22,27 @@ bool IsListedFile(const WIN32_FIND_DATAW& found)
 
 } // namespace
 
-std::wstring EnterFolder(const std::wstring& folder)
+Checked<std::wstring> EnterFolder(const std::wstring& folder)
 {
-    if (!SetCurrentDirectoryW(folder.c_str())) {
-        const DWORD error = GetLastError();
-        throw EInOutError(Concat({L"无法打开文件夹 \"", folder, L"\" (", SystemErrorText(error), L")"}), error);
-    }
-    return CurrentDirectory();
+    if (!SetCurrentDirectoryW(folder.c_str()))
+        return {{}, GetLastError()};
+    return {CurrentDirectory(), ERROR_SUCCESS};
 }
 
-std::vector<std::wstring> FindFiles(const std::wstring& folder, const std::wstring& mask,
-                                    unsigned long* searchError)
+Checked<std::vector<std::wstring>> FindFiles(const std::wstring& folder, const std::wstring& mask)
 {
-    std::vector<std::wstring> names;
+    Checked<std::vector<std::wstring>> names;
     WIN32_FIND_DATAW found{};
     UniqueFind search(FindFirstFileW((IncludeTrailingSeparator(folder) + mask).c_str(), &found));
     if (!search) {
-        const DWORD error = GetLastError();
-        if (searchError && error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES)
-            *searchError = error;
+        if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES)
+            names.error = error;
         return names;
     }
     do {
         // The system's search also matches short 8.3 names ("x.tqfa" for "*.tqf").
         if (IsListedFile(found) && MatchesMask(found.cFileName, mask))
-            names.emplace_back(found.cFileName);
+            names.value.emplace_back(found.cFileName);
     } while (FindNextFileW(search.get(), &found));
     return names;
 }

@@ -6,11 +6,14 @@
 
 #include <windows.h>
 
+#include <optional>
+
 namespace {
 
-// Marks an open file for deletion when it is closed (Vista and later); false
-// where Windows has no way to do that through a handle (XP).
-bool MarkForDeletion(HANDLE file, unsigned long& error)
+// Marks an open file for deletion when it is closed (Vista and later):
+// ERROR_SUCCESS or the system's error; nullopt where Windows has no way to do
+// that through a handle (XP).
+std::optional<unsigned long> MarkForDeletion(HANDLE file)
 {
     // Vista's SetFileInformationByHandle and its FileDispositionInfo class (4),
     // named here since the headers for XP do not declare them.
@@ -21,10 +24,9 @@ bool MarkForDeletion(HANDLE file, unsigned long& error)
     } disposition{TRUE};
     SetInformation setInformation = nullptr;
     if (!FindFunction(GetModuleHandleW(L"kernel32.dll"), "SetFileInformationByHandle", setInformation))
-        return false;
-    error = setInformation(file, kFileDispositionInfo, &disposition, sizeof disposition) ? ERROR_SUCCESS
-                                                                                        : GetLastError();
-    return true;
+        return std::nullopt;
+    return setInformation(file, kFileDispositionInfo, &disposition, sizeof disposition) ? ERROR_SUCCESS
+                                                                                       : GetLastError();
 }
 
 // What the checks of a plain file need of an open file.
@@ -33,10 +35,10 @@ struct AttributesAndLinks {
     unsigned long links = 0;
 };
 
-// The open file's attributes and number of names: ERROR_SUCCESS or the system's
-// error. Vista and later are asked for just these two; GetFileInformationByHandle
-// (XP) also looks up the volume's serial number, which costs more than the rest.
-unsigned long AttributesAndLinksOf(HANDLE file, AttributesAndLinks& found)
+// The open file's attributes and number of names, or the system's error.
+// Vista and later are asked for just these two; GetFileInformationByHandle (XP)
+// also looks up the volume's serial number, which costs more than the rest.
+Checked<AttributesAndLinks> AttributesAndLinksOf(HANDLE file)
 {
     // Vista's GetFileInformationByHandleEx with its classes FileBasicInfo (0)
     // and FileStandardInfo (1), named here since the headers for XP do not declare them.
@@ -53,24 +55,23 @@ unsigned long AttributesAndLinksOf(HANDLE file, AttributesAndLinks& found)
     GetInformation getInformation = nullptr;
     if (FindFunction(GetModuleHandleW(L"kernel32.dll"), "GetFileInformationByHandleEx", getInformation)) {
         if (!getInformation(file, 0, &basic, sizeof basic) || !getInformation(file, 1, &standard, sizeof standard))
-            return GetLastError();
-        found = {basic.fileAttributes, standard.numberOfLinks};
-        return ERROR_SUCCESS;
+            return {{}, GetLastError()};
+        return {{basic.fileAttributes, standard.numberOfLinks}, ERROR_SUCCESS};
     }
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file, &information))
-        return GetLastError();
-    found = {information.dwFileAttributes, information.nNumberOfLinks};
-    return ERROR_SUCCESS;
+        return {{}, GetLastError()};
+    return {{information.dwFileAttributes, information.nNumberOfLinks}, ERROR_SUCCESS};
 }
 
 // ERROR_SUCCESS for a plain file; a folder is refused as Windows refuses to open
 // one as a file (Wine opens it), anything else as not plain.
 unsigned long PlainFileError(HANDLE file, OtherNames otherNames = OtherNames::Refused)
 {
-    AttributesAndLinks information;
-    if (const unsigned long error = AttributesAndLinksOf(file, information); error != ERROR_SUCCESS)
-        return error;
+    const Checked<AttributesAndLinks> found = AttributesAndLinksOf(file);
+    if (!found.Found())
+        return found.error;
+    const AttributesAndLinks& information = found.value;
     if ((information.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return ERROR_ACCESS_DENIED;
     if ((information.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
@@ -113,30 +114,21 @@ bool ReachedByItsOwnName(HANDLE file, const std::wstring& path)
     return SameText(finalName, found.cFileName);
 }
 
-UniqueFile OpenWithoutFollowing(const std::wstring& path, unsigned long access, unsigned long share,
-                                unsigned long disposition, unsigned long flags, OtherNames otherNames,
-                                unsigned long& error)
+} // namespace
+
+Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
+                                  unsigned long disposition, unsigned long flags, OtherNames otherNames)
 {
     UniqueFile file(CreateFileW(path.c_str(), access, share, nullptr, disposition,
                                 flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file) {
-        error = GetLastError();
-        return file;
-    }
-    error = PlainFileError(file.get(), otherNames);
+    if (!file)
+        return {{}, GetLastError()};
+    unsigned long error = PlainFileError(file.get(), otherNames);
     if (error == ERROR_SUCCESS && !ReachedByItsOwnName(file.get(), path))
         error = kNotAPlainFile;
     if (error != ERROR_SUCCESS)
-        file.reset();
-    return file;
-}
-
-} // namespace
-
-UniqueFile OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
-                         unsigned long disposition, unsigned long flags, unsigned long& error, OtherNames otherNames)
-{
-    return OpenWithoutFollowing(path, access, share, disposition, flags, otherNames, error);
+        return {{}, error};
+    return {std::move(file), ERROR_SUCCESS};
 }
 
 unsigned long TrustedFolderError(const std::wstring& folder)
@@ -146,9 +138,10 @@ unsigned long TrustedFolderError(const std::wstring& folder)
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!opened)
         return GetLastError();
-    AttributesAndLinks information;
-    if (const unsigned long error = AttributesAndLinksOf(opened.get(), information); error != ERROR_SUCCESS)
-        return error;
+    const Checked<AttributesAndLinks> found = AttributesAndLinksOf(opened.get());
+    if (!found.Found())
+        return found.error;
+    const AttributesAndLinks& information = found.value;
     if ((information.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return ERROR_DIRECTORY;
     const bool link = (information.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
@@ -159,26 +152,24 @@ unsigned long TrustedFolderError(const std::wstring& folder)
 unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames)
 {
     // Unshared: it opens only while no program holds the file.
-    unsigned long error = ERROR_SUCCESS;
-    UniqueFile file =
-        OpenWithoutFollowing(path, DELETE | FILE_READ_ATTRIBUTES, 0, OPEN_EXISTING, 0, otherNames, error);
-    if (!file)
-        return error;
-    if (MarkForDeletion(file.get(), error))
-        return error;
+    Checked<UniqueFile> plain = OpenPlainFile(path, DELETE | FILE_READ_ATTRIBUTES, 0, OPEN_EXISTING, 0, otherNames);
+    if (!plain.Found())
+        return plain.error;
+    if (const std::optional<unsigned long> marked = MarkForDeletion(plain.value.get()))
+        return *marked;
     // XP: the name is deleted once the check's handle is closed. XP has no
     // symbolic links to files, and deleting a name never deletes through one.
-    file.reset();
+    plain.value.reset();
     return DeleteFileW(path.c_str()) ? ERROR_SUCCESS : GetLastError();
 }
 
 unsigned long MovePlainFile(const std::wstring& from, const std::wstring& to)
 {
-    unsigned long error = ERROR_SUCCESS;
-    const UniqueFile file = OpenPlainFile(from, FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, error);
-    if (!file)
-        return error;
+    if (const Checked<UniqueFile> plain = OpenPlainFile(from, FILE_READ_ATTRIBUTES,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                        OPEN_EXISTING, 0);
+        !plain.Found())
+        return plain.error;
     return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS
                                                                                                      : GetLastError();
 }

@@ -5,6 +5,7 @@
 // planted to make a program that runs as SYSTEM write, move or delete another
 // file. Only a plain file is worked on: not a folder, not a reparse point, and
 // under one name only.
+#include "system/Checked.h"
 #include "system/Handles.h"
 
 #include <string>
@@ -23,9 +24,9 @@ enum class OtherNames { Refused, Allowed };
 // a link, a second name (unless allowed) or a file reached through a link that
 // is no reparse point (the handle's final path is not the name's) with
 // kNotAPlainFile. Empty, with the error, when it cannot be opened.
-UniqueFile OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
-                         unsigned long disposition, unsigned long flags, unsigned long& error,
-                         OtherNames otherNames = OtherNames::Refused);
+Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
+                                  unsigned long disposition, unsigned long flags,
+                                  OtherNames otherNames = OtherNames::Refused);
 
 // Whether a folder the program writes in, running with an administrator's
 // rights, is one a standard user cannot have redirected: ERROR_SUCCESS when it

@@ -109,8 +109,11 @@ SafeCopyResult Failed(unsigned long error, CopyFailure failure)
 // The digest's text, once the bytes it saw are the ones that count.
 void TakeDigest(std::optional<Sha256::Hash>& digest, SafeCopyResult& result)
 {
-    if (digest)
-        result.sha256 = digest->Hex(result.digestError);
+    if (digest) {
+        Checked<std::string> hex = digest->Hex();
+        result.sha256 = std::move(hex.value);
+        result.digestError = hex.error;
+    }
 }
 
 } // namespace
@@ -156,12 +159,18 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
             return AddFileToDigest(old.get(), *targetDigest, observer);
         },
         observer.Pauser(), budget);
-    if (survey.error == ERROR_SUCCESS)
-        survey.sourceSha256 = sourceDigest->Hex(survey.error);
-    if (survey.error == ERROR_SUCCESS)
-        survey.targetSha256 = comparison.sameness == Sameness::Same      ? survey.sourceSha256
-                              : comparison.sameness == Sameness::Missing ? std::string()
-                                                                         : targetDigest->Hex(survey.error);
+    if (survey.error == ERROR_SUCCESS) {
+        const Checked<std::string> hex = sourceDigest->Hex();
+        survey.sourceSha256 = hex.value;
+        survey.error = hex.error;
+    }
+    if (survey.error == ERROR_SUCCESS) {
+        const Checked<std::string> hex = comparison.sameness == Sameness::Same ? Checked<std::string>{survey.sourceSha256}
+                                         : comparison.sameness == Sameness::Missing ? Checked<std::string>{}
+                                                                                    : targetDigest->Hex();
+        survey.targetSha256 = hex.value;
+        survey.error = hex.error;
+    }
     if (survey.error != ERROR_SUCCESS) {
         survey.failure = CopyFailure::Target;
         return survey;
@@ -317,20 +326,13 @@ unsigned long WriteFileSafely(const std::wstring& path, const std::string& bytes
     return error;
 }
 
-unsigned long ReadWholeFile(const std::wstring& path, std::string& bytes)
+Checked<std::string> ReadOpenFile(HANDLE file)
 {
-    bytes.clear();
-    const UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file)
-        return GetLastError();
-    return ReadOpenFile(file.get(), bytes);
-}
-
-unsigned long ReadOpenFile(HANDLE file, std::string& bytes)
-{
-    bytes.clear();
-    return ForEachChunk(file, [&](const char* chunk, unsigned long size) { bytes.append(chunk, size); });
+    Checked<std::string> bytes;
+    bytes.error = ForEachChunk(file, [&](const char* chunk, unsigned long size) { bytes.value.append(chunk, size); });
+    if (!bytes.Found())
+        bytes.value.clear();
+    return bytes;
 }
 
 bool IsCopyTemporaryName(const std::wstring& name)
@@ -354,14 +356,14 @@ bool IsOneOf(const std::wstring& path, const std::vector<FileIdentity>& files)
 {
     if (files.empty())
         return false;
-    unsigned long error = ERROR_SUCCESS;
-    const UniqueFile file = OpenPlainFile(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          OPEN_EXISTING, 0, error, OtherNames::Allowed);
-    FileIdentity identity;
-    return file && IdentityOf(file.get(), identity) &&
-           std::any_of(files.begin(), files.end(), [&](const FileIdentity& own) {
-               return own.volume == identity.volume && own.index == identity.index;
-           });
+    const Checked<UniqueFile> plain = OpenPlainFile(
+        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0,
+        OtherNames::Allowed);
+    if (!plain.Found())
+        return false;
+    const Checked<FileIdentity> identity = IdentityOf(plain.value.get());
+    return identity.Found() && std::any_of(files.begin(), files.end(),
+                                           [&](const FileIdentity& own) { return SameFile(own, identity.value); });
 }
 
 } // namespace
@@ -369,7 +371,7 @@ bool IsOneOf(const std::wstring& path, const std::vector<FileIdentity>& files)
 int RemoveLeftoverTemporaries(const std::wstring& folder, const std::vector<FileIdentity>& ownFiles)
 {
     int removed = 0;
-    for (const std::wstring& name : FindFiles(folder, std::wstring(kTemporaryPrefix) + L"*" + kTemporarySuffix)) {
+    for (const std::wstring& name : FindFiles(folder, std::wstring(kTemporaryPrefix) + L"*" + kTemporarySuffix).value) {
         // Only a plain file the program could have made, and only while no
         // program holds it: a link of that name is left alone, and never
         // followed; a second name of another file too, unless it is its own.

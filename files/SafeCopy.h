@@ -92,10 +92,8 @@ unsigned long WriteAllAndFlush(HANDLE file, const std::string& bytes);
 // or the system's error.
 unsigned long WriteFileSafely(const std::wstring& path, const std::string& bytes);
 
-// The file's bytes, or the system's error.
-unsigned long ReadWholeFile(const std::wstring& path, std::string& bytes);
 // The bytes of an open file from where it stands to its end, or the system's error.
-unsigned long ReadOpenFile(HANDLE file, std::string& bytes);
+Checked<std::string> ReadOpenFile(HANDLE file);
 
 // Whether a file name is one of the temporary names CopyFileSafely uses.
 bool IsCopyTemporaryName(const std::wstring& name);

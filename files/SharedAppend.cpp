@@ -27,9 +27,9 @@ UniqueFile OpenShared(const std::wstring& path, const PauseFor& pause, RetryBudg
     UniqueFile file;
     error = WithRetries(
         [&]() -> unsigned long {
-            unsigned long openError = ERROR_SUCCESS;
-            file = OpenPlainFile(path, access, share, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, openError);
-            return openError;
+            Checked<UniqueFile> opened = OpenPlainFile(path, access, share, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+            file = std::move(opened.value);
+            return opened.error;
         },
         pause, budget, IsHeldByOther);
     return file;

@@ -22,24 +22,29 @@ bool IsTrustedInstaller(PSID sid)
 
 } // namespace
 
-bool IdentityOf(HANDLE file, FileIdentity& identity)
+Checked<FileIdentity> IdentityOf(HANDLE file)
 {
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file, &information))
-        return false;
-    identity.volume = information.dwVolumeSerialNumber;
-    identity.index = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    return true;
+        return {{}, GetLastError()};
+    return {{information.dwVolumeSerialNumber,
+             (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow},
+            ERROR_SUCCESS};
 }
 
-unsigned long IdentityOfFolder(const std::wstring& folder, FileIdentity& identity)
+Checked<FileIdentity> IdentityOfFolder(const std::wstring& folder)
 {
     const UniqueFile opened(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!opened)
-        return GetLastError();
-    return IdentityOf(opened.get(), identity) ? ERROR_SUCCESS : GetLastError();
+        return {{}, GetLastError()};
+    return IdentityOf(opened.get());
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.volume == b.volume && a.index == b.index;
 }
 
 std::wstring IdentityText(const FileIdentity& identity)

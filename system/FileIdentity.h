@@ -1,6 +1,8 @@
 #pragma once
 // What a file or folder is, whatever name reaches it: its volume and its file
 // index, and the path Windows resolves an open handle to.
+#include "system/Checked.h"
+
 #include <windows.h>
 
 #include <string>
@@ -10,12 +12,15 @@ struct FileIdentity {
     unsigned long long index = 0;
 };
 
-// The identity of an open file or folder; false when the system does not say.
-bool IdentityOf(HANDLE file, FileIdentity& identity);
+// The identity of an open file or folder, or the system's error.
+Checked<FileIdentity> IdentityOf(HANDLE file);
 
 // The identity of a folder, opened as itself (a link at its name is followed,
-// as every use of the folder does): ERROR_SUCCESS or the system's error.
-unsigned long IdentityOfFolder(const std::wstring& folder, FileIdentity& identity);
+// as every use of the folder does), or the system's error.
+Checked<FileIdentity> IdentityOfFolder(const std::wstring& folder);
+
+// Whether two identities are one file's.
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
 
 // The identity as text of fixed length: the volume's serial number and the
 // index, in hex.

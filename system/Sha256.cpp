@@ -115,7 +115,7 @@ void Sha256::Hash::Add(const void* bytes, std::size_t size)
     }
 }
 
-std::string Sha256::Hash::Hex(unsigned long& error)
+Checked<std::string> Sha256::Hash::Hex()
 {
     unsigned char digest[32]{};
     if (error_ == 0 && cngHash_) {
@@ -127,43 +127,38 @@ std::string Sha256::Hash::Hex(unsigned long& error)
             error_ = LastError();
     }
     Close();
-    error = error_ != 0 ? error_ : ERROR_SUCCESS;
     if (error_ != 0)
-        return {};
+        return {{}, error_};
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
     for (const unsigned char byte : digest) {
         hex += kDigits[byte >> 4];
         hex += kDigits[byte & 0x0F];
     }
-    return hex;
+    return {hex, ERROR_SUCCESS};
 }
 
-std::string Sha256::Hex(std::string_view bytes, unsigned long& error) const
+Checked<std::string> Sha256::Hex(std::string_view bytes) const
 {
     Hash hash(*this);
     hash.Add(bytes.data(), bytes.size());
-    return hash.Hex(error);
+    return hash.Hex();
 }
 
-std::string Sha256::HexOfFile(const std::wstring& path, unsigned long& error) const
+Checked<std::string> Sha256::HexOfFile(const std::wstring& path) const
 {
     const UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) {
-        error = LastError();
-        return {};
-    }
+    if (!file)
+        return {{}, LastError()};
     Hash hash(*this);
     std::vector<char> chunk(kFileChunkSize);
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr)) {
-            error = LastError();
-            return {};
-        }
+        if (!ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr))
+            return {{}, LastError()};
         if (read == 0)
-            return hash.Hex(error);
+            return hash.Hex();
         hash.Add(chunk.data(), read);
     }
 }

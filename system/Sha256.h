@@ -5,6 +5,7 @@
 // the two: CryptoAPI's provider brings several more DLLs into the process. The
 // algorithm is opened once, for as many digests as are asked of it: opening it
 // costs far more than hashing a small file.
+#include "system/Checked.h"
 #include "system/Handles.h"
 
 #include <cstddef>
@@ -27,9 +28,9 @@ public:
         Hash(const Hash&) = delete;
         Hash& operator=(const Hash&) = delete;
         void Add(const void* bytes, std::size_t size);
-        // The digest of everything added, or empty text and the system's error
-        // when the hash could not be made or fed. Ends the hash.
-        std::string Hex(unsigned long& error);
+        // The digest of everything added, or the system's error when the hash
+        // could not be made or fed. Ends the hash.
+        Checked<std::string> Hex();
 
     private:
         void Close();
@@ -41,13 +42,13 @@ public:
         unsigned long error_ = 0;
     };
 
-    // The digest of the bytes, or empty text and the system's error.
-    std::string Hex(std::string_view bytes, unsigned long& error) const;
+    // The digest of the bytes, or the system's error.
+    Checked<std::string> Hex(std::string_view bytes) const;
 
     // The digest of a file's bytes, read in chunks with sharing that lets other
-    // programs go on reading, writing and deleting it; empty text and the
-    // system's error when it cannot be read or hashed.
-    std::string HexOfFile(const std::wstring& path, unsigned long& error) const;
+    // programs go on reading, writing and deleting it; the system's error when
+    // it cannot be read or hashed.
+    Checked<std::string> HexOfFile(const std::wstring& path) const;
 
 private:
     // CNG's functions, found in bcrypt.dll.

@@ -77,9 +77,6 @@ void TMainForm::Button1Click()
             return MessageBoxEndedBySession(text, kProgramMessageTitle, flags);
         return MessageBoxW(Handle(), text.c_str(), kProgramMessageTitle, flags);
     };
-    const auto run = [&](const FormList& forms, const UpgradeRequest& request) {
-        return RunUpgrade(forms, request, progress, showMessage);
-    };
     // Said, not kept quiet: whoever asked for the log relies on it.
     const auto logNotWritten = [&](const std::wstring& logFile, unsigned long error) {
         progress.Finished();
@@ -87,7 +84,7 @@ void TMainForm::Button1Click()
     };
     try {
         const FormList forms = FormsOf(FileListBox1, ExeDir);
-        const RecordedOutcome outcome = RecordedRun(forms, switches_, run, progress.Pauser(), logNotWritten);
+        const RecordedOutcome outcome = RecordedRun(RunKind::Upgrade, forms, switches_, progress, showMessage, logNotWritten);
         if (outcome.exitCode)
             exitCode_ = *outcome.exitCode;
         progress.Finished();

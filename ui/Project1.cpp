@@ -59,9 +59,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         return showsNothing ? kExitBadCommandLine : ShowUsage(parsed.error);
     if (switches.undo)
         return RunUndo(switches, ExeDir);
-    if (switches.check)
-        return RunCheck(switches, ExeDir);
-    if (switches.silent)
+    if (switches.check || switches.silent)
         return RunUnattended(switches, ExeDir);
 
     Application.Initialize();

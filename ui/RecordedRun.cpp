@@ -6,6 +6,7 @@
 #include "upgrade/ExitCodes.h"
 #include "upgrade/LocalLog.h"
 #include "upgrade/Outcomes.h"
+#include "upgrade/RunOfKind.h"
 #include "upgrade/UpgradeLog.h"
 
 #include <windows.h>
@@ -33,9 +34,10 @@ void Log(const Switches& switches, const LogEntry& entry, const PauseFor& pause,
 
 } // namespace
 
-RecordedOutcome RecordedRun(const FormList& forms, const Switches& switches, const Run& run, const PauseFor& pause,
-                            const LogNotWritten& logNotWritten)
+RecordedOutcome RecordedRun(RunKind kind, const FormList& forms, const Switches& switches, UpgradeProgress& progress,
+                            const ProgramMessageBox& showMessage, const LogNotWritten& logNotWritten)
 {
+    const PauseFor pause = progress.Pauser();
     LogEntry entry;
     entry.programVersion = L"" PROGRAM_VERSION_TEXT;
     entry.computer = ComputerName();
@@ -45,9 +47,9 @@ RecordedOutcome RecordedRun(const FormList& forms, const Switches& switches, con
     entry.sourceError = forms.readError;
     entry.folderGiven = switches.installationFolder.has_value();
     const UpgradeRequest request{switches.installationFolder, switches.silent || switches.check, switches.waitSeconds,
-                                 entry.programVersion};
+                                 entry.programVersion, switches.force};
     try {
-        entry.report = run(forms, request);
+        entry.report = RunOfKind(kind, forms, request, progress, showMessage);
     } catch (...) {
         entry.failure = CurrentFailureMessage();
         entry.exitCode = CurrentFailureExitCode();

@@ -2,15 +2,11 @@
 // One upgrade run or check as the command line asks for it: with the
 // installation folder given or looked up, and an entry in the log when one was
 // asked for.
-#include "system/Retry.h"
 #include "ui/Switches.h"
 #include "upgrade/UpgradeRun.h"
 
 #include <functional>
 #include <optional>
-
-// The run itself, given the forms and told what the command line asks.
-using Run = std::function<UpgradeReport(const FormList& forms, const UpgradeRequest& request)>;
 
 // Told the system's error when the log entry could not be written.
 using LogNotWritten = std::function<void(const std::wstring& logFile, unsigned long error)>;
@@ -22,11 +18,12 @@ struct RecordedOutcome {
     std::optional<int> exitCode;
 };
 
-// Runs it (the run records the installed forms in the registry itself, while
-// it holds the installation's lock), then logs it, before anything is shown of
-// its end. A failure is logged, then raised again.
-RecordedOutcome RecordedRun(const FormList& forms, const Switches& switches, const Run& run, const PauseFor& pause,
-                            const LogNotWritten& logNotWritten);
+// Runs a run of this kind on the forms, as the command line asks, with this
+// progress and these boxes (the run records the installed forms in the registry
+// itself, while it holds the installation's lock), then logs it, before
+// anything is shown of its end. A failure is logged, then raised again.
+RecordedOutcome RecordedRun(RunKind kind, const FormList& forms, const Switches& switches, UpgradeProgress& progress,
+                            const ProgramMessageBox& showMessage, const LogNotWritten& logNotWritten);
 
 // The exit code of a failure being handled; call it only inside a catch block.
 int CurrentFailureExitCode() noexcept;

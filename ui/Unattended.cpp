@@ -3,9 +3,7 @@
 #include "ui/RecordedRun.h"
 #include "upgrade/ExitCodes.h"
 #include "system/Exceptions.h"
-#include "upgrade/FormCheck.h"
 #include "upgrade/Outcomes.h"
-#include "upgrade/Undo.h"
 #include "window/SessionWatch.h"
 
 #include <windows.h>
@@ -37,26 +35,18 @@ private:
     std::optional<SessionWatch> watch_;
 };
 
-// The run or the check, with the progress of a run that has no window.
-using RunWithProgress =
-    std::function<UpgradeReport(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress)>;
-
 // Runs it and logs it; the report, and the exit code it stands for.
-RecordedOutcome RecordedWithoutWindow(const FormList& forms, const Switches& switches,
-                                      const RunWithProgress& runWithProgress)
+RecordedOutcome RecordedWithoutWindow(RunKind kind, const FormList& forms, const Switches& switches)
 {
     NoWindow noWindow;
-    const auto run = [&](const FormList& listed, const UpgradeRequest& request) {
-        return runWithProgress(listed, request, noWindow);
-    };
     const auto nothingToShow = [](const std::wstring&, unsigned long) {};
-    return RecordedRun(forms, switches, run, noWindow.Pauser(), nothingToShow);
+    return RecordedRun(kind, forms, switches, noWindow, AnswerUnread, nothingToShow);
 }
 
-int RunWithoutWindow(const Switches& switches, const std::wstring& exeDir, const RunWithProgress& runWithProgress)
+int RunWithoutWindow(RunKind kind, const Switches& switches, const std::wstring& exeDir)
 {
     try {
-        return RecordedWithoutWindow(ReadFormList(exeDir), switches, runWithProgress).exitCode.value_or(kExitNoRunFinished);
+        return RecordedWithoutWindow(kind, ReadFormList(exeDir), switches).exitCode.value_or(kExitNoRunFinished);
     } catch (...) {
         return CurrentFailureExitCode();
     }
@@ -73,38 +63,20 @@ void ShowUndoReport(const UpgradeReport& report, const std::wstring& formsFolder
 
 int RunUnattended(const Switches& switches, const std::wstring& exeDir)
 {
-    return RunWithoutWindow(switches, exeDir,
-                            [](const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress) {
-                                return RunUpgrade(forms, request, progress, AnswerUnread);
-                            });
-}
-
-int RunCheck(const Switches& switches, const std::wstring& exeDir)
-{
-    return RunWithoutWindow(switches, exeDir,
-                            [](const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress) {
-                                return CheckForms(forms, request, progress);
-                            });
+    return RunWithoutWindow(switches.check ? RunKind::Check : RunKind::Upgrade, switches, exeDir);
 }
 
 int RunUndo(const Switches& switches, const std::wstring& exeDir)
 {
     // It works from the journal; the forms beside it say which package it is.
-    const auto undo = [&](const FormList& package, const UpgradeRequest& request, UpgradeProgress& progress) {
-        return UndoLastRun(package, request, switches.force, progress);
-    };
     if (switches.silent)
-        try {
-            return RecordedWithoutWindow(ReadFormList(exeDir), switches, undo).exitCode.value_or(kExitNoRunFinished);
-        } catch (...) {
-            return CurrentFailureExitCode();
-        }
+        return RunWithoutWindow(RunKind::Undo, switches, exeDir);
     // A person asked for it: asked first, then told, and no main window.
     if (MessageBoxW(nullptr, UndoQuestionText().c_str(), kProgramMessageTitle, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return kExitNoRunFinished;
     try {
         const FormList package = ReadFormList(exeDir);
-        const RecordedOutcome outcome = RecordedWithoutWindow(package, switches, undo);
+        const RecordedOutcome outcome = RecordedWithoutWindow(RunKind::Undo, package, switches);
         ShowUndoReport(outcome.report, package.folder);
         return outcome.exitCode.value_or(kExitNoRunFinished);
     } catch (...) {

@@ -4,13 +4,10 @@
 
 #include <string>
 
-// /S: the forms are installed as if "升级" were clicked and "是" answered.
-// Returns the program's exit code.
-int RunUnattended(const Switches& switches, const std::wstring& exeDir);
-
-// /CHECK: every form compared with its target, nothing written. Returns the
+// /S: the forms are installed as if "升级" were clicked and "是" answered; with
+// /CHECK, every form compared with its target, nothing written. Returns the
 // program's exit code.
-int RunCheck(const Switches& switches, const std::wstring& exeDir);
+int RunUnattended(const Switches& switches, const std::wstring& exeDir);
 
 // /UNDO: the last upgrade undone from its journal, when it installed the forms
 // beside the program. With /S (or nobody there) silent; otherwise a box asks

@@ -45,7 +45,7 @@ UpgradeOutcome OutcomeOf(const std::vector<FormResult>& results)
 UpgradeReport CheckForms(const FormList& forms, const UpgradeRequest& request, CopyObserver& observer)
 {
     UpgradeReport report;
-    report.checkOnly = true;
+    report.kind = RunKind::Check;
     if (!FindInstallation({request.installationFolder, true}, report))
         return report;
     report.targetFolder = TargetFolderOf(*report.installationFolder);

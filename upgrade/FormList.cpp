@@ -1,6 +1,5 @@
 #include "upgrade/FormList.h"
 
-#include "system/Exceptions.h"
 #include "files/FileSearch.h"
 #include "system/Path.h"
 
@@ -42,13 +41,15 @@ bool IsArchiveExtractionFolder(const std::wstring& exeDir)
 FormList ReadFormList(const std::wstring& exeDir)
 {
     FormList forms{SourceFolder(exeDir), {}};
-    try {
-        forms.folder = EnterFolder(forms.folder);
-    } catch (const EInOutError& failure) {
-        forms.readError = failure.Error();
+    const Checked<std::wstring> entered = EnterFolder(forms.folder);
+    if (!entered.Found()) {
+        forms.readError = entered.error;
         return forms;
     }
-    forms.names = FindFiles(forms.folder, kFormMask, &forms.readError);
+    forms.folder = entered.value;
+    Checked<std::vector<std::wstring>> found = FindFiles(forms.folder, kFormMask);
+    forms.names = std::move(found.value);
+    forms.readError = found.error;
     SortLikeListBox(forms.names);
     return forms;
 }

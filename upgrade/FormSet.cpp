@@ -19,8 +19,9 @@ FormSetId FormSetIdOf(const FormDigests& digests, const Sha256& sha256)
         const std::size_t nameEnd = line.find('\0');
         listing += line.substr(nameEnd + 1) + "  " + line.substr(0, nameEnd) + "\n";
     }
-    const std::string id = sha256.Hex(listing, result.error);
-    result.id.assign(id.begin(), id.end());
+    const Checked<std::string> id = sha256.Hex(listing);
+    result.id.assign(id.value.begin(), id.value.end());
+    result.error = id.error;
     return result;
 }
 
@@ -29,10 +30,10 @@ FormSetId FormSetIdOf(const FormList& forms)
     const Sha256 sha256;
     FormDigests digests;
     for (std::size_t i = 0; i < forms.names.size(); ++i) {
-        unsigned long error = 0;
-        digests.push_back({forms.names[i], sha256.HexOfFile(forms.PathOf(i), error)});
-        if (error != ERROR_SUCCESS)
-            return {L"", error, forms.names[i]};
+        Checked<std::string> digest = sha256.HexOfFile(forms.PathOf(i));
+        if (!digest.Found())
+            return {L"", digest.error, forms.names[i]};
+        digests.push_back({forms.names[i], std::move(digest.value)});
     }
     return FormSetIdOf(digests, sha256);
 }

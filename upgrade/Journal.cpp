@@ -206,13 +206,13 @@ std::string JournalText(const JournalContents& contents)
     return text;
 }
 
-bool ReadJournal(const std::string& text, JournalContents& contents)
+std::optional<JournalContents> ReadJournal(const std::string& text)
 {
-    contents = {};
+    JournalContents contents;
     std::vector<std::string> lines = Split(text, '\n');
     lines.pop_back(); // after the last line end: empty, or a line cut off as it was written
     if (lines.empty() || lines.front() != kHeader)
-        return false;
+        return std::nullopt;
     bool recordRead = false;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> fields = Split(lines[i], '\t');
@@ -229,9 +229,11 @@ bool ReadJournal(const std::string& text, JournalContents& contents)
             read = ReadStateLine(fields, contents);
         }
         if (!read)
-            return false;
+            return std::nullopt;
     }
-    return recordRead;
+    if (!recordRead)
+        return std::nullopt;
+    return contents;
 }
 
 Journal::Journal(const std::wstring& installationFolder)
@@ -245,37 +247,38 @@ std::wstring Journal::KeptCopy(const std::string& sha256) const
     return IncludeTrailingSeparator(folder_) + FromUtf8(sha256);
 }
 
-unsigned long Journal::ReadText(std::string& text) const
+Checked<std::string> Journal::ReadText() const
 {
-    text.clear();
     if (const unsigned long error = TrustedFolderError(folder_); error != ERROR_SUCCESS)
-        return error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error;
-    unsigned long error = ERROR_SUCCESS;
-    const UniqueFile file = OpenPlainFile(path_, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0, error);
-    if (!file)
-        return error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error;
-    return ReadOpenFile(file.get(), text);
+        return {{}, error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error};
+    const Checked<UniqueFile> file = OpenPlainFile(path_, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+    if (!file.Found())
+        return {{}, file.error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : file.error};
+    return ReadOpenFile(file.value.get());
 }
 
 std::string Journal::Digest(const std::string& text) const
 {
-    unsigned long error = ERROR_SUCCESS;
-    return sha256_.Hex(text, error);
+    return sha256_.Hex(text).value;
 }
 
-unsigned long Journal::ReadTrustedText(std::string& text) const
+Checked<std::string> Journal::ReadTrustedText() const
 {
-    if (const unsigned long error = ReadText(text); error != ERROR_SUCCESS)
-        return error;
-    return trust_.Trusts(Digest(text)) ? ERROR_SUCCESS : kJournalNotTrusted;
+    Checked<std::string> text = ReadText();
+    if (text.Found() && !trust_.Trusts(Digest(text.value)))
+        return {{}, kJournalNotTrusted};
+    return text;
 }
 
-unsigned long Journal::Read(JournalContents& contents) const
+Checked<JournalContents> Journal::Read() const
 {
-    std::string text;
-    if (const unsigned long error = ReadTrustedText(text); error != ERROR_SUCCESS)
-        return error;
-    return ReadJournal(text, contents) ? ERROR_SUCCESS : ERROR_FILE_CORRUPT;
+    const Checked<std::string> text = ReadTrustedText();
+    if (!text.Found())
+        return {{}, text.error};
+    std::optional<JournalContents> contents = ReadJournal(text.value);
+    if (!contents)
+        return {{}, ERROR_FILE_CORRUPT};
+    return {std::move(*contents), ERROR_SUCCESS};
 }
 
 unsigned long Journal::Replace(const std::string& current, const std::string& next) const
@@ -293,18 +296,18 @@ unsigned long Journal::Replace(const std::string& current, const std::string& ne
 
 unsigned long Journal::Append(const std::string& lines) const
 {
-    std::string current;
-    if (const unsigned long error = ReadTrustedText(current); error != ERROR_SUCCESS)
-        return error;
-    return Replace(current, current + lines);
+    const Checked<std::string> current = ReadTrustedText();
+    if (!current.Found())
+        return current.error;
+    return Replace(current.value, current.value + lines);
 }
 
 unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, const std::vector<JournalForm>& forms)
 {
-    JournalContents contents;
-    unsigned long error = Read(contents);
-    if (error == ERROR_SUCCESS && contents.state != JournalContents::State::Done) {
-        // An unfinished upgrade, or an undo cut off: this run adds to it.
+    const Checked<JournalContents> read = Read();
+    const JournalContents& contents = read.value;
+    if (read.Found() && contents.state != JournalContents::State::Done) {
+        // An unfinished upgrade, or an undo cut off: this run adds to it (journal rule J6).
         std::string lines;
         if (contents.state == JournalContents::State::Undoing)
             lines += StateLine(JournalContents::State::Upgrading);
@@ -319,13 +322,13 @@ unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, co
         }
         return lines.empty() ? ERROR_SUCCESS : Append(lines);
     }
-    if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND && error != kJournalNotTrusted)
-        return error; // never written over: not readable, or written by this program and not readable as a journal
-    if (error == ERROR_SUCCESS)
+    if (!read.Found() && read.error != ERROR_FILE_NOT_FOUND && read.error != kJournalNotTrusted)
+        return read.error; // never written over: not readable, or written by this program and not readable as a journal
+    if (read.Found())
         Remove(contents); // a finished upgrade: its journal and kept copies make way
     // One this program did not write is never acted on: what it names stays,
     // and the new journal takes its name.
-    if (error = MakeJournalFolder(folder_); error != ERROR_SUCCESS)
+    if (const unsigned long error = MakeJournalFolder(folder_); error != ERROR_SUCCESS)
         return error;
     JournalContents fresh;
     fresh.packages.push_back(package);
@@ -343,26 +346,28 @@ unsigned long Journal::Keep(const std::wstring& target, const std::string& befor
     // Kept by an earlier try (perhaps the very file, linked back by an undo cut
     // off since): taken only when it still holds those bytes.
     if (GetFileAttributesW(kept.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        unsigned long error = ERROR_SUCCESS;
-        if (!OpenPlainFile(kept, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           OPEN_EXISTING, 0, error, OtherNames::Allowed))
-            return error;
-        const std::string digest = sha256.HexOfFile(kept, error);
-        if (error != ERROR_SUCCESS)
-            return error;
-        return digest == beforeSha256 ? ERROR_SUCCESS : ERROR_FILE_EXISTS;
+        if (const Checked<UniqueFile> plain = OpenPlainFile(kept, FILE_READ_ATTRIBUTES,
+                                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                            OPEN_EXISTING, 0, OtherNames::Allowed);
+            !plain.Found())
+            return plain.error;
+        const Checked<std::string> digest = sha256.HexOfFile(kept);
+        if (!digest.Found())
+            return digest.error;
+        return digest.value == beforeSha256 ? ERROR_SUCCESS : ERROR_FILE_EXISTS;
     }
-    unsigned long error = ERROR_SUCCESS;
-    if (!OpenPlainFile(target, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       OPEN_EXISTING, 0, error))
-        return error;
+    if (const Checked<UniqueFile> plain = OpenPlainFile(target, FILE_READ_ATTRIBUTES,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                        OPEN_EXISTING, 0);
+        !plain.Found())
+        return plain.error;
     return KeepUnderNewName(target, kept, observer, budget).error;
 }
 
 bool Journal::HoldsUnfinishedUpgrade() const
 {
-    JournalContents contents;
-    return Read(contents) == ERROR_SUCCESS && contents.state != JournalContents::State::Done;
+    const Checked<JournalContents> read = Read();
+    return read.Found() && read.value.state != JournalContents::State::Done;
 }
 
 unsigned long Journal::Mark(JournalContents::State state) const

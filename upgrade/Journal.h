@@ -5,12 +5,14 @@
 // record of the installed forms as it was before; the packages whose forms it
 // installed; and a copy of each form it replaced, kept under the digest of its
 // bytes. Its rules (J1-J9), its text and its states are in docs/journal.md.
+#include "system/Checked.h"
 #include "system/CopyObserver.h"
 #include "system/Sha256.h"
 #include "upgrade/FormList.h"
 #include "upgrade/FormRecord.h"
 #include "upgrade/JournalTrust.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,7 @@ struct JournalContents {
 // a separator, a digest that is not one, an unknown line) is refused: false. A
 // last line without its line end was cut off as it was written, and is not read.
 std::string JournalText(const JournalContents& contents);
-bool ReadJournal(const std::string& text, JournalContents& contents);
+std::optional<JournalContents> ReadJournal(const std::string& text);
 
 // Whether a name is a form's plain file name: a name ending in ".tqf" (any
 // letter case), with no separator, drive, wildcard or control character.
@@ -66,11 +68,11 @@ class Journal {
 public:
     explicit Journal(const std::wstring& installationFolder);
 
-    // Reads the journal: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND when there is none,
+    // Reads the journal, or the error: ERROR_FILE_NOT_FOUND when there is none,
     // kJournalNotTrusted when its text is not one this program wrote (as
     // JournalTrust says), ERROR_FILE_CORRUPT when it cannot be read as one, or
     // the system's error (a link at its name or its folder's is refused).
-    unsigned long Read(JournalContents& contents) const;
+    Checked<JournalContents> Read() const;
 
     // Makes sure the journal lists these forms, about to be changed, before any
     // of them is: a finished upgrade's journal and its kept copies make way for a
@@ -110,9 +112,9 @@ public:
 
 private:
     // The journal's bytes, whoever wrote them.
-    unsigned long ReadText(std::string& text) const;
+    Checked<std::string> ReadText() const;
     // The same, or kJournalNotTrusted when this program did not write that text.
-    unsigned long ReadTrustedText(std::string& text) const;
+    Checked<std::string> ReadTrustedText() const;
     std::string Digest(const std::string& text) const;
     unsigned long Append(const std::string& lines) const;
     // Every change is a whole new text put in the journal's place, trusted

@@ -53,9 +53,8 @@ unsigned long OpenTrustKey(TRegistry& registry)
 
 JournalTrust::JournalTrust(const std::wstring& installationFolder)
 {
-    FileIdentity identity;
-    if (IdentityOfFolder(installationFolder, identity) == ERROR_SUCCESS)
-        valueName_ = IdentityText(identity);
+    if (const Checked<FileIdentity> identity = IdentityOfFolder(installationFolder); identity.Found())
+        valueName_ = IdentityText(identity.value);
 }
 
 bool JournalTrust::Trusts(const std::string& digest) const

@@ -15,13 +15,13 @@ namespace {
 void MoveAsideWhenLarge(const std::wstring& folder)
 {
     const std::wstring log = IncludeTrailingSeparator(folder) + kLocalLogName;
-    unsigned long error = ERROR_SUCCESS;
-    UniqueFile file = OpenPlainFile(log, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    OPEN_EXISTING, 0, error);
+    Checked<UniqueFile> file =
+        OpenPlainFile(log, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0);
     LARGE_INTEGER size{};
-    if (!file || !GetFileSizeEx(file.get(), &size) || static_cast<unsigned long long>(size.QuadPart) <= kLocalLogLimit)
+    if (!file.Found() || !GetFileSizeEx(file.value.get(), &size) ||
+        static_cast<unsigned long long>(size.QuadPart) <= kLocalLogLimit)
         return;
-    file.reset();
+    file.value.reset();
     MovePlainFile(log, IncludeTrailingSeparator(folder) + kOldLocalLogName);
 }
 

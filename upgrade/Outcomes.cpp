@@ -37,7 +37,7 @@ OutcomeView Told(int exitCode, std::wstring logWords, std::wstring boxText, unsi
 OutcomeView ViewOf(const UpgradeReport& report, const std::wstring& formsFolder)
 {
     const std::vector<FormResult>& forms = report.forms;
-    const bool undo = report.undo, check = report.checkOnly; // a check shows no box
+    const bool undo = report.kind == RunKind::Undo, check = report.kind == RunKind::Check; // a check shows no box
     constexpr unsigned kInformation = MB_ICONINFORMATION, kWarning = MB_ICONWARNING;
     switch (report.outcome) {
     case UpgradeOutcome::Installed:
@@ -63,7 +63,7 @@ OutcomeView ViewOf(const UpgradeReport& report, const std::wstring& formsFolder)
     case UpgradeOutcome::NotThisPackage:
         return Told(kExitInstalled, NotThisPackageText(), NotThisPackageText(), kInformation);
     case UpgradeOutcome::JournalRefused: {
-        const std::wstring text = JournalRefusedText(report.journalPath, report.folderError);
+        const std::wstring text = JournalRefusedText(report.journalFolder, report.journalUnusable);
         return Told(kExitSomeFailed, text, text, kWarning);
     }
     case UpgradeOutcome::AnotherRunAtWork:

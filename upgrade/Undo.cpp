@@ -7,6 +7,7 @@
 #include "system/Sha256.h"
 #include "upgrade/FormSet.h"
 #include "upgrade/Journal.h"
+#include "upgrade/JournaledChange.h"
 
 #include <windows.h>
 
@@ -19,15 +20,14 @@ namespace {
 // The hex SHA-256 of a file; empty when there is no file, and the error when
 // it cannot be read. A form another program holds for a moment is waited for,
 // as a run does.
-std::string DigestOf(const Sha256& sha256, const std::wstring& path, UpgradeProgress& progress, RetryBudget& budget,
-                     unsigned long& error)
+Checked<std::string> DigestOf(const Sha256& sha256, const std::wstring& path, UpgradeProgress& progress,
+                              RetryBudget& budget)
 {
-    std::string digest;
-    error = WithRetries(
+    Checked<std::string> digest;
+    digest.error = WithRetries(
         [&] {
-            unsigned long readError = ERROR_SUCCESS;
-            digest = sha256.HexOfFile(path, readError);
-            return readError == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : readError;
+            digest = sha256.HexOfFile(path);
+            return digest.error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : digest.error;
         },
         progress.Pauser(), budget);
     return digest;
@@ -45,10 +45,11 @@ FormNow LookAt(const JournalForm& form, const std::wstring& target, const Sha256
                RetryBudget& budget)
 {
     budget.StartFile();
+    const Checked<std::string> current = DigestOf(sha256, target, progress, budget);
     FormNow look;
-    const std::string current = DigestOf(sha256, target, progress, budget, look.error);
-    if (look.error == ERROR_SUCCESS)
-        look.now = current == form.before ? Now::Before : current == form.after ? Now::After : Now::Other;
+    look.error = current.error;
+    if (current.Found())
+        look.now = current.value == form.before ? Now::Before : current.value == form.after ? Now::After : Now::Other;
     return look;
 }
 
@@ -67,12 +68,13 @@ FormResult PutBack(const JournalForm& form, const std::wstring& target, const Jo
         return error == ERROR_SUCCESS ? FormResult{form.name, FormStatus::Removed} : FailedOn(form.name, error, target);
     }
     const std::wstring kept = journal.KeptCopy(form.before);
-    unsigned long error = ERROR_SUCCESS;
-    if (!OpenPlainFile(kept, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                       0, error, OtherNames::Allowed))
-        return FailedOn(form.name, error, kept);
-    if (DigestOf(sha256, kept, progress, budget, error) != form.before || error != ERROR_SUCCESS)
-        return FailedOn(form.name, error != ERROR_SUCCESS ? error : ERROR_FILE_CORRUPT, kept);
+    if (const Checked<UniqueFile> plain = OpenPlainFile(kept, FILE_READ_ATTRIBUTES,
+                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                        OPEN_EXISTING, 0, OtherNames::Allowed);
+        !plain.Found())
+        return FailedOn(form.name, plain.error, kept);
+    if (const Checked<std::string> digest = DigestOf(sha256, kept, progress, budget); digest.value != form.before)
+        return FailedOn(form.name, digest.Found() ? ERROR_FILE_CORRUPT : digest.error, kept);
     const SafeCopyResult restored = LinkIntoPlace(kept, target, progress, budget);
     if (restored.error != ERROR_SUCCESS)
         return FailedOn(form.name, restored.error, restored.failure == CopyFailure::Source ? kept : target);
@@ -85,13 +87,15 @@ std::vector<FileIdentity> KeptCopiesOf(const Journal& journal, const JournalCont
 {
     std::vector<FileIdentity> kept;
     for (const JournalForm& form : contents.forms) {
-        unsigned long error = ERROR_SUCCESS;
-        const UniqueFile file = form.before.empty() ? UniqueFile()
-                                                    : OpenPlainFile(journal.KeptCopy(form.before), FILE_READ_ATTRIBUTES,
-                                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                                    OPEN_EXISTING, 0, error, OtherNames::Allowed);
-        if (FileIdentity identity; file && IdentityOf(file.get(), identity))
-            kept.push_back(identity);
+        if (form.before.empty())
+            continue;
+        const Checked<UniqueFile> file =
+            OpenPlainFile(journal.KeptCopy(form.before), FILE_READ_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, OtherNames::Allowed);
+        if (!file.Found())
+            continue;
+        if (const Checked<FileIdentity> identity = IdentityOf(file.value.get()); identity.Found())
+            kept.push_back(identity.value);
     }
     return kept;
 }
@@ -117,13 +121,14 @@ struct UndoPlan {
 std::optional<UndoPlan> PlanUndo(const FormList& package, const Journal& journal, bool force, const Sha256& sha256,
                                  UpgradeProgress& progress, RetryBudget& budget, UpgradeReport& report)
 {
-    UndoPlan plan;
-    if (const unsigned long error = journal.Read(plan.contents); error != ERROR_SUCCESS) {
-        report.outcome = error == ERROR_FILE_NOT_FOUND ? UpgradeOutcome::NothingToUndo : UpgradeOutcome::JournalRefused;
-        report.journalPath = JournalFolderOf(*report.installationFolder);
-        report.folderError = error;
+    Checked<JournalContents> read = journal.Read();
+    if (!read.Found()) {
+        report.outcome = read.error == ERROR_FILE_NOT_FOUND ? UpgradeOutcome::NothingToUndo : UpgradeOutcome::JournalRefused;
+        report.journalFolder = JournalFolderOf(*report.installationFolder);
+        report.journalUnusable = read.error;
         return std::nullopt;
     }
+    UndoPlan plan{std::move(read.value), {}};
     // Only the package whose forms the upgrade installed undoes it. A package
     // that cannot be read cannot tell: a failure, never "another package's".
     const FormSetId packageId = FormSetIdOf(JournaledForms(package));
@@ -154,32 +159,30 @@ std::optional<UndoPlan> PlanUndo(const FormList& package, const Journal& journal
     return plan;
 }
 
-// Applies the plan: the journal marked as an undo under way (a cut is finished
-// by the next /UNDO, and a run in between adds to the journal), FormSet taken
-// away before any form changes (journal rule J3: while it cannot be, no form
-// changes), then each form put back, or found so already, tried again while it
-// is held. Returns whether every form is as it was before the upgrade.
-bool ApplyUndo(UndoPlan& plan, const Journal& journal, const UpgradeRequest& request, bool force, bool putsRecordBack,
+// Applies the plan: the change begun (the journal marked as an undo under
+// way, so that a cut is finished by the next /UNDO and a run in between adds to
+// the journal; FormSet taken away, and while it cannot be no form changes),
+// then each form put back, or found so already, tried again while it is held.
+// Returns whether every form is as it was before the upgrade.
+bool ApplyUndo(UndoPlan& plan, JournaledChange& change, const Journal& journal, const UpgradeRequest& request,
                const Sha256& sha256, UpgradeProgress& progress, RetryBudget& budget, UpgradeReport& report)
 {
     // A run or an undo cut off midway left its temporary files.
     report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder, KeptCopiesOf(journal, plan.contents));
     const std::vector<JournalForm>& forms = plan.contents.forms;
-    if (const unsigned long error = journal.Mark(JournalContents::State::Undoing); error != ERROR_SUCCESS) {
+    if (const ChangeRefused refused = change.BeginUndo(); refused.at == ChangeRefused::At::Journal) {
         report.outcome = UpgradeOutcome::JournalRefused;
-        report.journalPath = JournalFolderOf(*report.installationFolder);
-        report.folderError = error;
+        report.journalFolder = JournalFolderOf(*report.installationFolder);
+        report.journalUnusable = refused.error;
+        return false;
+    } else if (refused) {
+        report.record.change = RecordResult::Change::FormSetRemoved;
+        report.record.error = refused.error;
+        for (const JournalForm& form : forms)
+            report.forms.push_back(FailedOn(form.name, refused.error, TargetPathOf(report.targetFolder, form.name)));
+        report.outcome = UpgradeOutcome::SomeFailed;
         return false;
     }
-    if (putsRecordBack)
-        if (const unsigned long error = RemoveFormSet(); error != ERROR_SUCCESS) {
-            report.record.change = RecordResult::Change::FormSetRemoved;
-            report.record.error = error;
-            for (const JournalForm& form : forms)
-                report.forms.push_back(FailedOn(form.name, error, TargetPathOf(report.targetFolder, form.name)));
-            report.outcome = UpgradeOutcome::SomeFailed;
-            return false;
-        }
     const auto undoForm = [&](std::size_t i, RetryBudget& formBudget) {
         const JournalForm& form = forms[i];
         const std::wstring target = TargetPathOf(report.targetFolder, form.name);
@@ -188,7 +191,7 @@ bool ApplyUndo(UndoPlan& plan, const Journal& journal, const UpgradeRequest& req
             return FailedOn(form.name, plan.looks[i].error, target);
         if (plan.looks[i].now == Now::Before)
             return Done(form);
-        if (plan.looks[i].now == Now::Other && !force)
+        if (plan.looks[i].now == Now::Other && !request.force)
             return FormResult{form.name, FormStatus::Changed};
         return PutBack(form, target, journal, sha256, progress, formBudget);
     };
@@ -211,27 +214,12 @@ bool ApplyUndo(UndoPlan& plan, const Journal& journal, const UpgradeRequest& req
     return report.outcome == UpgradeOutcome::Undone; // otherwise the journal stays: journal rule J7
 }
 
-// Finishes an undo whose forms are all back: the record put back, then the
-// journal and its kept copies gone; while the record cannot be put back, the
-// journal stays.
-void FinishUndo(const UndoPlan& plan, const Journal& journal, bool putsRecordBack, UpgradeReport& report)
-{
-    if (putsRecordBack) {
-        report.record.change = RecordResult::Change::Restored;
-        report.record.error = RestoreFormRecord(plan.contents.recordBefore);
-        if (report.record.error != ERROR_SUCCESS)
-            return;
-    }
-    journal.Remove(plan.contents);
-}
-
 } // namespace
 
-UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request, bool force,
-                          UpgradeProgress& progress)
+UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request, UpgradeProgress& progress)
 {
     UpgradeReport report;
-    report.undo = true;
+    report.kind = RunKind::Undo;
     if (!FindInstallation(request, report))
         return report;
     const std::wstring& installation = *report.installationFolder;
@@ -244,16 +232,16 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
     report.targetFolder = TargetFolderOf(installation);
     report.keepsRecord = !request.installationFolder || IsRegisteredInstallation(*request.installationFolder);
 
-    const Journal journal(installation);
+    Journal journal(installation);
     RetryBudget budget;
-    std::optional<UndoPlan> plan = PlanUndo(package, journal, force, sha256, progress, budget, report);
+    std::optional<UndoPlan> plan = PlanUndo(package, journal, request.force, sha256, progress, budget, report);
     if (!plan) {
-        if (report.outcome == UpgradeOutcome::NothingToUndo && report.folderError == ERROR_FILE_NOT_FOUND)
+        if (report.outcome == UpgradeOutcome::NothingToUndo && report.journalUnusable == ERROR_FILE_NOT_FOUND)
             journal.RemoveLeftovers(); // journal rule J8
         return report;
     }
-    const bool putsRecordBack = report.keepsRecord && plan->contents.recordKept;
-    if (ApplyUndo(*plan, journal, request, force, putsRecordBack, sha256, progress, budget, report))
-        FinishUndo(*plan, journal, putsRecordBack, report);
+    JournaledChange change(journal, report.keepsRecord && plan->contents.recordKept);
+    if (ApplyUndo(*plan, change, journal, request, sha256, progress, budget, report))
+        report.record = change.FinishUndo(plan->contents);
     return report;
 }

@@ -7,7 +7,6 @@
 // changes): each form it replaced restored from its kept copy, each form it
 // added removed, and, on the registered installation, the record of the
 // installed forms as it was (journal rules J3, J7, J9). A form changed since the
-// upgrade stops it before anything changes, unless forced. No journal:
+// upgrade stops it before anything changes, unless forced (request.force). No journal:
 // NothingToUndo; one this program did not write: JournalRefused (J5).
-UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request, bool force,
-                          UpgradeProgress& progress);
+UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request, UpgradeProgress& progress);

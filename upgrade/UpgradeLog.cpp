@@ -83,7 +83,7 @@ unsigned long OpenLog(const std::wstring& logFile, const PauseFor& pause)
 std::wstring LogText(const LogEntry& entry)
 {
     const UpgradeReport* report = entry.report ? &*entry.report : nullptr;
-    const bool check = report && report->checkOnly, undo = report && report->undo;
+    const bool check = report && report->kind == RunKind::Check, undo = report && report->kind == RunKind::Undo;
     std::wstring text =
         Concat({L"==== ", LocalTimeWithOffset(), L"  新表格升级 ", entry.programVersion, check ? L"  检查" : undo ? L"  撤销" : L"",
                 L" ====\r\n计算机：", entry.computer, L"  账户：", entry.account, L"\r\n"});
@@ -108,9 +108,9 @@ std::wstring LogText(const LogEntry& entry)
             {L"已删除上次中断的升级留下的临时文件 ", DecimalText(report->leftoversRemoved), L" 个\r\n"});
     if (report)
         for (const FormResult& form : report->forms)
-            text += Concat({FormLine(form, report->holders, report->undo), L"\r\n"});
-    if (report && report->journalError != ERROR_SUCCESS)
-        text += Concat({NotUndoableText(report->journalError), L"\r\n"});
+            text += Concat({FormLine(form, report->holders, undo), L"\r\n"});
+    if (report && report->journalNotKept != ERROR_SUCCESS)
+        text += Concat({NotUndoableText(report->journalNotKept), L"\r\n"});
     text += RecordLine(entry.record);
     const std::wstring outcome = report ? ViewOf(*report, entry.sourceFolder).logWords : Concat({L"升级失败：", entry.failure});
     const std::wstring exitCode =

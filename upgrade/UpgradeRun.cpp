@@ -10,6 +10,7 @@
 #include "upgrade/FormRecord.h"
 #include "upgrade/InstallationLookup.h"
 #include "upgrade/Journal.h"
+#include "upgrade/JournaledChange.h"
 
 #include <windows.h>
 
@@ -36,25 +37,20 @@ FormSetId FormSetIdOfInstalled(const std::vector<FormResult>& installed, const S
 }
 
 // Installs the run's forms into the report. Every form is surveyed first (its
-// bytes and the target's, each hashed); then BeforeTheFirstChange (journal rules
-// J2, J3), then each is installed in list order, its old bytes kept before its
-// replace (J2).
+// bytes and the target's, each hashed); then the change begins, and each is
+// installed in list order, its old bytes kept before its replace.
 class FormInstaller {
 public:
     FormInstaller(const FormList& forms, UpgradeReport& report, UpgradeProgress& progress, const Sha256& sha256)
         : forms_(forms), report_(report), progress_(progress), sha256_(sha256), journal_(*report.installationFolder),
-          surveys_(forms.names.size())
+          change_(journal_, report.keepsRecord), surveys_(forms.names.size())
     {
         report_.forms.resize(forms.names.size());
         options_.digest = &sha256_;
-        options_.beforeReplace = [this](const std::string&, RetryBudget& budget) -> unsigned long {
-            const std::string& now = surveys_[static_cast<std::size_t>(index_)].targetSha256;
-            const JournalForm* listed = journaled_ ? listed_.Find(forms_.names[static_cast<std::size_t>(index_)]) : nullptr;
-            // Only the bytes of before are kept: not an added form's, nor what an
-            // unfinished run this one adds to installed in between.
-            if (!listed || now.empty() || listed->before != now)
-                return ERROR_SUCCESS;
-            return journal_.Keep(TargetOf(index_), now, sha256_, progress_, budget);
+        options_.beforeReplace = [this](const std::string&, RetryBudget& budget) {
+            const auto at = static_cast<std::size_t>(index_);
+            return change_.KeepBefore(forms_.names[at], TargetOf(index_), surveys_[at].targetSha256, sha256_,
+                                      progress_, budget);
         };
     }
 
@@ -65,12 +61,13 @@ public:
         for (const int index : indices)
             if (Survey(index, budget))
                 changing.push_back(JournalFormOf(index, surveys_[static_cast<std::size_t>(index)].sourceSha256));
-        const unsigned long prepared = BeforeTheFirstChange(changing);
+        const ChangeRefused refused = changing.empty() ? ChangeRefused{} : change_.BeginRun(PackageId(), changing);
+        report_.journalNotKept = change_.JournalNotKept();
         for (const int index : indices) {
             progress_.FormStarting(index);
             FormResult& result = report_.forms[static_cast<std::size_t>(index)];
             if (result.status == FormStatus::Outdated)
-                result = prepared == ERROR_SUCCESS ? Replace(index, budget) : FailedOn(result.name, prepared, TargetOf(index));
+                result = refused ? FailedOn(result.name, refused.error, TargetOf(index)) : Replace(index, budget);
             progress_.FormDone(index, result.status == FormStatus::Failed ? result.error : ERROR_SUCCESS);
         }
     }
@@ -82,8 +79,8 @@ public:
         const bool complete = InstalledCount(report_.forms) == report_.forms.size() && !report_.forms.empty();
         if (complete && report_.keepsRecord)
             report_.formSet = FormSetIdOfInstalled(report_.forms, sha256_);
-        if (complete && journaled_)
-            journal_.Mark(JournalContents::State::Done);
+        if (complete)
+            change_.FinishRun();
     }
 
 private:
@@ -122,35 +119,6 @@ private:
         return result.status == FormStatus::Outdated;
     }
 
-    // Before the first form of these changes: the journal names them all, in
-    // one write (journal rule J2; a run that cannot keep a journal at all goes on
-    // without one and cannot be undone), and FormSet goes, once (J3).
-    // ERROR_SUCCESS, or the error that keeps every one of them from changing.
-    unsigned long BeforeTheFirstChange(const std::vector<JournalForm>& changing)
-    {
-        if (changing.empty())
-            return ERROR_SUCCESS;
-        if (journaled_ || report_.journalError == ERROR_SUCCESS) {
-            const unsigned long error = journal_.Prepare(PackageId(), report_.keepsRecord, changing);
-            if (error == ERROR_SUCCESS) {
-                if (const unsigned long readError = journal_.Read(listed_); readError != ERROR_SUCCESS)
-                    return readError;
-                journaled_ = true;
-            } else if (journal_.HoldsUnfinishedUpgrade()) {
-                return error; // what it keeps of before must never be lost
-            } else {
-                journaled_ = false;
-                report_.journalError = error;
-            }
-        }
-        if (report_.keepsRecord && !formSetRemoved_) {
-            if (const unsigned long error = RemoveFormSet(); error != ERROR_SUCCESS)
-                return error;
-            formSetRemoved_ = true;
-        }
-        return ERROR_SUCCESS;
-    }
-
     FormResult Replace(int index, RetryBudget& budget)
     {
         const auto at = static_cast<std::size_t>(index);
@@ -165,8 +133,8 @@ private:
         result.sha256 = copied.sha256;
         result.hashError = copied.digestError;
         // The package changed while the run read it: the journal names what was installed.
-        if (journaled_ && !copied.sha256.empty() && copied.sha256 != surveys_[at].sourceSha256)
-            journal_.Prepare(PackageId(), report_.keepsRecord, {JournalFormOf(index, copied.sha256)});
+        if (!copied.sha256.empty() && copied.sha256 != surveys_[at].sourceSha256)
+            change_.Installed(PackageId(), JournalFormOf(index, copied.sha256));
         return result;
     }
 
@@ -179,9 +147,8 @@ private:
             for (std::size_t i = 0; i < forms_.names.size(); ++i) {
                 if (!JournalCanName(forms_.names[i]))
                     continue; // as JournaledForms leaves it out
-                unsigned long error = ERROR_SUCCESS;
                 digests.push_back({forms_.names[i], surveys_[i].sourceSha256.empty()
-                                                        ? sha256_.HexOfFile(forms_.PathOf(i), error)
+                                                        ? sha256_.HexOfFile(forms_.PathOf(i)).value
                                                         : surveys_[i].sourceSha256});
             }
             packageId_ = FormSetIdOf(digests, sha256_).id;
@@ -194,12 +161,10 @@ private:
     UpgradeProgress& progress_;
     const Sha256& sha256_;
     Journal journal_;
-    JournalContents listed_; // what the journal names, once it names this run's changes
+    JournaledChange change_;
     std::vector<CopySurvey> surveys_;
     SafeCopyOptions options_;
-    int index_ = 0;           // the form being replaced
-    bool journaled_ = false;  // the journal names this run's changes
-    bool formSetRemoved_ = false;
+    int index_ = 0; // the form being replaced
     std::wstring packageId_;
 };
 
@@ -288,11 +253,9 @@ std::wstring InstallationLockName(const std::wstring& installationFolder, const 
 {
     // The folder's identity, the same for every name that reaches it; its text
     // only where the system cannot say what the folder is (then nothing can be changed in it either).
-    FileIdentity identity;
-    if (IdentityOfFolder(installationFolder, identity) == ERROR_SUCCESS)
-        return L"QuendravFormUpgrade." + IdentityText(identity);
-    unsigned long error = ERROR_SUCCESS;
-    return L"QuendravFormUpgrade." + FromUtf8(sha256.Hex(Utf8(ComparableFolderText(installationFolder)), error));
+    if (const Checked<FileIdentity> identity = IdentityOfFolder(installationFolder); identity.Found())
+        return L"QuendravFormUpgrade." + IdentityText(identity.value);
+    return L"QuendravFormUpgrade." + FromUtf8(sha256.Hex(Utf8(ComparableFolderText(installationFolder))).value);
 }
 
 std::optional<std::pair<std::wstring, std::wstring>> CaseTwinsOf(const std::vector<std::wstring>& names)
@@ -412,7 +375,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
 
 RecordResult RecordRun(const UpgradeReport& report, const std::wstring& programVersion)
 {
-    if (report.undo || report.checkOnly || !report.keepsRecord)
+    if (report.kind != RunKind::Upgrade || !report.keepsRecord)
         return {};
     switch (report.outcome) {
     case UpgradeOutcome::Installed:

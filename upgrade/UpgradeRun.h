@@ -53,18 +53,22 @@ enum class UpgradeOutcome {
     SomeUnchecked, // a check: some form could not be read
 };
 
+// What a run is asked to do: install the forms, compare them only, or undo
+// the last upgrade.
+enum class RunKind { Upgrade, Check, Undo };
+
 // What the command line asks of a run or a check.
 struct UpgradeRequest {
     std::optional<std::wstring> installationFolder; // given, instead of the record's
     bool unattended = false;                        // nobody reads the confirmation
     unsigned long waitSeconds = 0; // unattended: how long to wait for forms another program holds
     std::wstring programVersion = {}; // the version the record of the installed forms names
+    bool force = false; // undo: forms changed since the upgrade are put back too
 };
 
 // How a run or a check ended, for the log and the exit code.
 struct UpgradeReport {
-    bool checkOnly = false; // a check, which writes nothing
-    bool undo = false;      // an undo of the last run
+    RunKind kind = RunKind::Upgrade;
     UpgradeOutcome outcome = UpgradeOutcome::NotInstalled;
     std::optional<std::wstring> installationFolder; // as looked up or given
     // Unattended: the installation's folder or its System folder, gone
@@ -80,9 +84,12 @@ struct UpgradeReport {
     // The journal that lets /UNDO put the run back could not be kept (the
     // installation folder cannot be written): the run went on without it and
     // cannot be undone. The system's error, or 0.
-    unsigned long journalError = 0;
+    unsigned long journalNotKept = 0;
     std::vector<std::wstring> caseTwins; // CaseTwins: the two names
-    std::wstring journalPath;            // JournalRefused: the journal, with folderError
+    // JournalRefused, or an undo that found no journal: the journal's folder,
+    // and why its journal could not be used (ERROR_FILE_NOT_FOUND: there is none).
+    std::wstring journalFolder;
+    unsigned long journalUnusable = 0;
     RecordResult record;  // what the run or the undo did to the record of the installed forms
     std::wstring targetFolder;                      // the installation folder and "\System
     std::vector<FormResult> forms;

@@ -43,9 +43,13 @@ void TFileListBox::ApplyFilePath(const std::wstring& folder)
 {
     Send(LB_RESETCONTENT);
     directory_.clear();
-    directory_ = EnterFolder(folder);
+    const Checked<std::wstring> entered = EnterFolder(folder);
+    if (!entered.Found())
+        throw EInOutError(Concat({L"无法打开文件夹 \"", folder, L"\" (", SystemErrorText(entered.error), L")"}),
+                          entered.error);
+    directory_ = entered.value;
     Send(WM_SETREDRAW, FALSE);
-    for (const std::wstring& name : FindFiles(directory_, mask_))
+    for (const std::wstring& name : FindFiles(directory_, mask_).value)
         Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     Send(WM_SETREDRAW, TRUE);
     InvalidateRect(Handle(), nullptr, TRUE);

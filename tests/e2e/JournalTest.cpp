@@ -260,8 +260,7 @@ TEST_F(UndoJournal, WhatSomeoneElsePutThereIsNeverFollowedNorLost)
          [&] {
              // The next upgrade keeps a.tqf's bytes of now under their digest.
              ASSERT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
-             unsigned long error = 0;
-             const std::string digest = Sha256().HexOfFile(bench.Installed(L"a.tqf"), error);
+             const std::string digest = Sha256().HexOfFile(bench.Installed(L"a.tqf")).value;
              MakeFolder(journalFolder);
              ASSERT_TRUE(CreateHardLinkW((journalFolder + L"\\" + FromUtf8(digest)).c_str(), victim.c_str(), nullptr));
          },

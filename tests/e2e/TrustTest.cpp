@@ -61,8 +61,7 @@ protected:
     std::wstring LogArgument() const { return L" \"/LOG=" + log + L"\""; }
     std::string Digest(const std::string& bytes) const
     {
-        unsigned long error = 0;
-        return Sha256().Hex(bytes, error);
+        return Sha256().Hex(bytes).value;
     }
 };
 

@@ -11,10 +11,10 @@ TEST(FormSet, TheIdIsWhatSha256sumPrintsForTheForms)
     // Known digests (GNU coreutils): sha256sum of these bytes, and
     // `LC_ALL=C sha256sum -- *.tqf | sha256sum` over the three forms.
     const Sha256 sha256;
-    unsigned long error = 1;
-    EXPECT_EQ(sha256.Hex("form a", error), "03de7632def12d4f47bf531cddd7acab54b6e68a3d17a8520b95519b2686fbcc");
-    EXPECT_EQ(error, 0u);
-    EXPECT_EQ(sha256.Hex("", error), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    const Checked<std::string> formA = sha256.Hex("form a");
+    EXPECT_EQ(formA.value, "03de7632def12d4f47bf531cddd7acab54b6e68a3d17a8520b95519b2686fbcc");
+    EXPECT_EQ(formA.error, 0u);
+    EXPECT_EQ(sha256.Hex("").value, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
     TempFolder exeDir;
     const std::wstring source = exeDir / kSourceFolderName;
@@ -29,9 +29,9 @@ TEST(FormSet, TheIdIsWhatSha256sumPrintsForTheForms)
     EXPECT_EQ(id.id, L"c24568ea1824be616d467ba918c5d696ab0c69bbf8b0b7320cae7cc486e1ed69");
     EXPECT_EQ(id.error, 0u);
     // Made from digests a run took as it copied, in any order, it is the same id.
-    const FormDigests digests{{L"钢筋安装工程检验批.tqf", sha256.Hex("钢筋", error)},
-                              {L"a.tqf", sha256.Hex("form a", error)},
-                              {L"B.tqf", sha256.Hex("form B", error)}};
+    const FormDigests digests{{L"钢筋安装工程检验批.tqf", sha256.Hex("钢筋").value},
+                              {L"a.tqf", sha256.Hex("form a").value},
+                              {L"B.tqf", sha256.Hex("form B").value}};
     EXPECT_EQ(FormSetIdOf(digests, sha256).id, id.id);
 
     // Another byte in one form is another set.

@@ -14,11 +14,11 @@ namespace {
 constexpr wchar_t kId[] = L"c24568ea1824be616d467ba918c5d696ab0c69bbf8b0b7320cae7cc486e1ed69";
 
 // A run on the registered installation over three forms, with the id it made.
-UpgradeReport Report(UpgradeOutcome outcome, bool checkOnly = false)
+UpgradeReport Report(UpgradeOutcome outcome, RunKind kind = RunKind::Upgrade)
 {
     UpgradeReport report;
     report.outcome = outcome;
-    report.checkOnly = checkOnly;
+    report.kind = kind;
     report.keepsRecord = true;
     report.forms.resize(3);
     report.formSet.id = kId;
@@ -43,7 +43,7 @@ TEST_F(InstallRecord, ACompleteRunWritesItAndAnIncompleteOneTakesTheIdAway)
     // A check, a run that installed nothing, or one on another folder changes nothing.
     UpgradeReport elsewhere = Report(UpgradeOutcome::SomeFailed);
     elsewhere.keepsRecord = false;
-    for (const UpgradeReport& report : {Report(UpgradeOutcome::SomeOutdated, true), Report(UpgradeOutcome::NotInstalled),
+    for (const UpgradeReport& report : {Report(UpgradeOutcome::SomeOutdated, RunKind::Check), Report(UpgradeOutcome::NotInstalled),
                                         Report(UpgradeOutcome::Declined), Report(UpgradeOutcome::NoForms), elsewhere}) {
         EXPECT_EQ(RecordRun(report, L"3.0.1.0").change, RecordResult::Change::None);
         EXPECT_EQ(RecordText(kFormSetValue), std::optional<std::wstring>(kId));

@@ -26,21 +26,21 @@ TEST(Journal, IsReadBackAsItWasWritten)
     for (const JournalContents* contents : {&none, &some, &elsewhere}) {
         const std::string text = JournalText(*contents);
         SCOPED_TRACE(text);
-        JournalContents read;
-        ASSERT_TRUE(ReadJournal(text, read));
-        EXPECT_EQ(read.state, contents->state);
-        EXPECT_EQ(read.packages, contents->packages);
-        EXPECT_EQ(read.recordKept, contents->recordKept);
-        EXPECT_EQ(read.recordBefore.exists, contents->recordBefore.exists);
-        EXPECT_EQ(read.recordBefore.formSet, contents->recordBefore.formSet);
-        EXPECT_EQ(read.recordBefore.installed, contents->recordBefore.installed);
-        EXPECT_EQ(read.recordBefore.version, contents->recordBefore.version);
-        EXPECT_EQ(read.recordBefore.forms, contents->recordBefore.forms);
-        ASSERT_EQ(read.forms.size(), contents->forms.size());
-        for (std::size_t i = 0; i < read.forms.size(); ++i) {
-            EXPECT_EQ(read.forms[i].name, contents->forms[i].name);
-            EXPECT_EQ(read.forms[i].before, contents->forms[i].before);
-            EXPECT_EQ(read.forms[i].after, contents->forms[i].after);
+        const std::optional<JournalContents> read = ReadJournal(text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->state, contents->state);
+        EXPECT_EQ(read->packages, contents->packages);
+        EXPECT_EQ(read->recordKept, contents->recordKept);
+        EXPECT_EQ(read->recordBefore.exists, contents->recordBefore.exists);
+        EXPECT_EQ(read->recordBefore.formSet, contents->recordBefore.formSet);
+        EXPECT_EQ(read->recordBefore.installed, contents->recordBefore.installed);
+        EXPECT_EQ(read->recordBefore.version, contents->recordBefore.version);
+        EXPECT_EQ(read->recordBefore.forms, contents->recordBefore.forms);
+        ASSERT_EQ(read->forms.size(), contents->forms.size());
+        for (std::size_t i = 0; i < read->forms.size(); ++i) {
+            EXPECT_EQ(read->forms[i].name, contents->forms[i].name);
+            EXPECT_EQ(read->forms[i].before, contents->forms[i].before);
+            EXPECT_EQ(read->forms[i].after, contents->forms[i].after);
         }
     }
 }
@@ -51,12 +51,12 @@ TEST(Journal, AFormNamedAgainKeepsItsFirstBeforeAndItsLastAfter)
     contents.forms = {{L"a.tqf", kOld, kNew}};
     const std::string text = JournalText(contents) + "form\t" + kNew + "\t" + kNewer + "\tA.TQF\nstate\tdone\n" +
                              "state\tundoing\nform\t-\t" + kNew + "\tcut off as it was writ";
-    JournalContents read;
-    ASSERT_TRUE(ReadJournal(text, read));
-    ASSERT_EQ(read.forms.size(), 1u);
-    EXPECT_EQ(read.forms[0].before, kOld);
-    EXPECT_EQ(read.forms[0].after, kNewer);
-    EXPECT_EQ(read.state, JournalContents::State::Undoing) << "the last state line counts";
+    const std::optional<JournalContents> read = ReadJournal(text);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->forms.size(), 1u);
+    EXPECT_EQ(read->forms[0].before, kOld);
+    EXPECT_EQ(read->forms[0].after, kNewer);
+    EXPECT_EQ(read->state, JournalContents::State::Undoing) << "the last state line counts";
 }
 
 TEST(Journal, WhatThisProgramDoesNotWriteIsRefused)
@@ -76,7 +76,6 @@ TEST(Journal, WhatThisProgramDoesNotWriteIsRefused)
         {"an unknown state", header + "state\tfinished\n"},
     };
     for (const auto& c : cases) {
-        JournalContents read;
-        EXPECT_FALSE(ReadJournal(c.text, read)) << c.what;
+        EXPECT_FALSE(ReadJournal(c.text)) << c.what;
     }
 }

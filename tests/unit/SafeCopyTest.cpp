@@ -75,8 +75,7 @@ TEST(SafeCopy, TheDigestIsOfTheBytesComparedOrWrittenAndTheHookComesBeforeTheRep
 {
     TempFolder folder;
     const Sha256 sha256;
-    unsigned long error = 0;
-    const std::string newDigest = sha256.Hex("new form", error);
+    const std::string newDigest = sha256.Hex("new form").value;
     WriteTextFile(folder / L"source.tqf", "new form");
     CopyObserver observer;
     RetryBudget budget;
@@ -158,13 +157,14 @@ TEST(SafeCopy, ALeftoverGoesWhenPlainOrASecondNameOfTheProgramsOwnFile)
     ASSERT_TRUE(CreateHardLinkW((folder / L"~fu00000003FFFF.tmp").c_str(), (folder / L"other").c_str(), nullptr));
     UniqueFile kept(CreateFileW((folder / L"kept").c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, 0, nullptr));
-    FileIdentity keptIdentity;
-    ASSERT_TRUE(kept && IdentityOf(kept.get(), keptIdentity));
+    ASSERT_TRUE(kept);
+    const Checked<FileIdentity> keptIdentity = IdentityOf(kept.get());
+    ASSERT_TRUE(keptIdentity.Found());
     kept.reset();
 
     EXPECT_EQ(RemoveLeftoverTemporaries(folder.Path()), 1) << "without own files, only the plain leftover";
     EXPECT_TRUE(Exists(folder / L"~fu00000002FFFF.tmp"));
-    EXPECT_EQ(RemoveLeftoverTemporaries(folder.Path(), {keptIdentity}), 1);
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder.Path(), {keptIdentity.value}), 1);
     EXPECT_FALSE(Exists(folder / L"~fu00000002FFFF.tmp")) << "a second name of a kept copy goes";
     EXPECT_TRUE(Exists(folder / L"~fu00000003FFFF.tmp")) << "a second name of another file stays";
     EXPECT_EQ(ReadTextFile(folder / L"kept"), "kept form");

@@ -1,0 +1,87 @@
+#include "upgrade/JournaledChange.h"
+
+#include <windows.h>
+
+JournaledChange::JournaledChange(Journal& journal, bool takesRecord) : journal_(journal), takesRecord_(takesRecord) {}
+
+ChangeRefused JournaledChange::TakeRecordAway()
+{
+    if (!takesRecord_ || state_ != State::NotBegun)
+        return {};
+    if (const unsigned long error = RemoveFormSet(); error != ERROR_SUCCESS)
+        return {ChangeRefused::At::Record, error}; // journal rule J3
+    return {};
+}
+
+ChangeRefused JournaledChange::BeginRun(const std::wstring& package, const std::vector<JournalForm>& forms)
+{
+    if (forms.empty())
+        return {};
+    bool journaled = false;
+    if (state_ != State::BegunWithoutJournal) { // journal rule J2: never half of a run's changes named
+        const unsigned long error = journal_.Prepare(package, takesRecord_, forms);
+        if (error == ERROR_SUCCESS) {
+            Checked<JournalContents> listed = journal_.Read();
+            if (!listed.Found())
+                return {ChangeRefused::At::Journal, listed.error};
+            listed_ = std::move(listed.value);
+            journaled = true;
+            journalNotKept_ = ERROR_SUCCESS;
+        } else if (state_ == State::Begun || journal_.HoldsUnfinishedUpgrade()) {
+            return {ChangeRefused::At::Journal, error}; // journal rule J1: what it keeps of before is never lost
+        } else {
+            journalNotKept_ = error;
+        }
+    }
+    if (const ChangeRefused refused = TakeRecordAway())
+        return refused;
+    if (state_ == State::NotBegun)
+        state_ = journaled ? State::Begun : State::BegunWithoutJournal;
+    return {};
+}
+
+unsigned long JournaledChange::KeepBefore(const std::wstring& name, const std::wstring& target, const std::string& now,
+                                          const Sha256& sha256, CopyObserver& observer, RetryBudget& budget) const
+{
+    const JournalForm* listed = state_ == State::Begun ? listed_.Find(name) : nullptr;
+    if (!listed || now.empty() || listed->before != now)
+        return ERROR_SUCCESS;
+    return journal_.Keep(target, now, sha256, observer, budget); // journal rule J2
+}
+
+void JournaledChange::Installed(const std::wstring& package, const JournalForm& form)
+{
+    if (state_ == State::Begun)
+        journal_.Prepare(package, takesRecord_, {form});
+}
+
+void JournaledChange::FinishRun()
+{
+    if (state_ == State::Begun)
+        journal_.Mark(JournalContents::State::Done);
+    state_ = State::Finished;
+}
+
+ChangeRefused JournaledChange::BeginUndo()
+{
+    if (const unsigned long error = journal_.Mark(JournalContents::State::Undoing); error != ERROR_SUCCESS)
+        return {ChangeRefused::At::Journal, error};
+    if (const ChangeRefused refused = TakeRecordAway())
+        return refused;
+    state_ = State::Begun;
+    return {};
+}
+
+RecordResult JournaledChange::FinishUndo(const JournalContents& contents)
+{
+    RecordResult record;
+    if (takesRecord_) { // journal rule J3: the record last
+        record.change = RecordResult::Change::Restored;
+        record.error = RestoreFormRecord(contents.recordBefore);
+        if (record.error != ERROR_SUCCESS)
+            return record; // journal rule J7
+    }
+    journal_.Remove(contents);
+    state_ = State::Finished;
+    return record;
+}
