@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <optional>
 
 namespace {
@@ -85,6 +86,28 @@ bool SameText(const std::wstring& a, const std::wstring& b)
     return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
 }
 
+// The path a folder resolves to, every link on the way followed; empty where
+// the system cannot say. Asked of the system once per folder in a thread: a
+// run opens many files in each of its few folders, and a folder swapped for a
+// link since it was asked can then only make a file refused, never let one
+// through.
+std::wstring FinalPathOfFolder(const std::wstring& folder)
+{
+    constexpr std::size_t kFoldersKept = 16;
+    thread_local std::map<std::wstring, std::wstring> known;
+    if (const auto found = known.find(folder); found != known.end())
+        return found->second;
+    const UniqueFile opened(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    std::wstring final = opened ? FinalPathOf(opened.get()) : std::wstring();
+    if (final.empty())
+        return final;
+    if (known.size() >= kFoldersKept)
+        known.clear();
+    return known[folder] = final;
+}
+
 // Whether the open file or folder is the one that stands at the path's name in
 // its folder, and not one a link there leads to: Windows shows its own links
 // as reparse points, but a link of another file system may not show so (Wine's
@@ -94,10 +117,7 @@ bool ReachedByItsOwnName(HANDLE file, const std::wstring& path)
     const std::wstring final = FinalPathOf(file), full = FullPathName(path), name = ExtractFileName(full);
     if (final.empty() || name.empty())
         return true;
-    const UniqueFile folder(CreateFileW(ExtractFileDir(full).c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    const std::wstring folderFinal = folder ? FinalPathOf(folder.get()) : std::wstring();
+    const std::wstring folderFinal = FinalPathOfFolder(ExtractFileDir(full));
     if (folderFinal.empty())
         return true;
     if (!SameText(ExtractFileDir(final), ExtractFileDir(IncludeTrailingSeparator(folderFinal) + name)))
