@@ -8,22 +8,25 @@
 // Under Wine the program writes files itself (write, pwrite64, fsync, ...),
 // while wineserver creates, renames, links and deletes files and changes the
 // registry on a request the program writes to its pipe (write, writev): every
-// such call is a cut point. strace kills the program at the Nth call of one
-// kind, counted per thread; a census of an uncut run says which Ns fall in the
-// run's work (from the moment it first names the installation folder). The
-// number of calls varies from run to run (waits, messages), so N is not the
-// same call every time: each cut records the call it landed on (its place in
-// the work and its request), and the summary says how many of the census's
-// places were cut. States that are the same (files and record) are checked once.
+// such call is a cut point. strace starts the program and kills it at the Nth
+// call of one kind, counted per thread from its first instruction; a census of
+// an uncut run says which Ns fall in the run's work (from the moment it first
+// names the installation folder). Attached to a running program instead, strace
+// would count from wherever its start-up had got to, a hundred calls more or
+// less each time. A few calls still vary from run to run (a wait, a retry), so
+// N is not the same call every time: each cut records the call it landed on, by what it is
+// (its kind, its request or first bytes, and how many such calls came before it
+// in the work), and a whole sweep cuts again at each of the census's calls that
+// no cut landed on, at the Ns where calls of its kind were seen to land. The
+// summary says how many of the census's calls were cut. States that are the
+// same (files and record) are checked once.
 //
 // CI cuts a sample (the first and last N of each kind and a few between);
 // CUT_EVERYWHERE=all cuts at every N, as scripts/cut-everywhere.sh does.
-#include "system/Handles.h"
 #include "tests/e2e/UnattendedBench.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -38,6 +41,9 @@ const char* const kCutCalls[] = {"write", "writev", "pwrite64", "fsync", "fdatas
 constexpr int kSamplePerKind = 4;
 // A whole sweep goes this far past each kind's census, for runs that make more calls.
 constexpr int kPastTheCensus = 20;
+// A whole sweep cuts again at most this many times for each of the census's
+// calls that no cut landed on.
+constexpr int kTriesPerMissedCall = 4;
 // A run held at its record: the flush of its journal's last text (its last
 // fsync before the record) made to last this many microseconds, and waited
 // for this many milliseconds at most.
@@ -61,6 +67,9 @@ struct CutPoint {
 struct Call {
     CutPoint point; // its kind, its number among the thread's calls of that kind, its request
     int work = -1;  // its place among the calls since the run first named the installation folder
+    // Within the work, what the call is, the same in every run that makes it:
+    // its kind, its request (or first bytes), and its count among such calls.
+    std::string place;
     std::string line;
 };
 
@@ -85,7 +94,7 @@ Trace TraceOf(const std::string& output, const std::string& thread)
         std::smatch match;
         if (!std::regex_search(line, match, call) || match[1].str() != thread)
             continue;
-        Call seen{{match[2].str(), ++counted[match[2].str()], ""}, -1, line};
+        Call seen{{match[2].str(), ++counted[match[2].str()], ""}, -1, "", line};
         const std::string rest = match[3].str();
         if (std::smatch code; std::regex_search(rest, code, request))
             seen.point.request = code[1].str();
@@ -165,10 +174,12 @@ protected:
                "|" + journal + "|" + (set ? Utf8(*set) : "-");
     }
 
-    // The program with these arguments under strace, from its first
-    // instruction (it starts suspended, and strace attaches to it alone, not to
-    // Wine's launcher), with strace's injection when one is given ("write:
-    // signal=KILL:when=9"); meanwhile() is called while it runs.
+    // The program with these arguments under strace, which starts it (through
+    // Wine's loader, as `wine64 Project1.exe` would) and so traces it from its
+    // first instruction: each kind of call is counted from the same call in
+    // every run. wineserver and the desktop already run, outside the trace.
+    // With strace's injection when one is given ("write:signal=KILL:when=9");
+    // meanwhile() is called while it runs.
     Trace Traced(const std::wstring& arguments, const std::string& inject = "",
                  const std::function<void()>& meanwhile = {})
     {
@@ -180,55 +191,42 @@ protected:
         const std::wstring output = traces / L"trace.txt", errors = traces / L"strace.txt", done = traces / L"done";
         for (const std::wstring& file : {output, errors, done})
             DeleteFileW(file.c_str());
-        std::wstring line = L"\"" + bench.program + L"\" " + arguments;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW(bench.program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                            nullptr, &startup, &process))
-            throw std::runtime_error("the program could not be started");
-        UniqueKernelObject program(process.hProcess), thread(process.hThread);
-        // The Unix process of the program: the one whose command line names this bench's copy.
-        std::string command = "pid=$(pgrep -n -f -- '" + Utf8(bench.root.Path().substr(bench.root.Path().rfind(L'\\') + 1)) +
-                              "[/\\\\].*Project1'); strace -f -p $pid -s 512 -xx -o '" + UnixPathOf(output) +
-                              "' -e trace=" + calls;
+        std::string command = "w=/usr/lib/wine/wine64; [ -x $w ] || w=$(command -v wine64 || command -v wine); "
+                              "strace -f -s 512 -xx -o '" + UnixPathOf(output) + "' -e trace=" + calls;
         if (!inject.empty())
             command += " -e inject=" + inject;
-        command += " 2>'" + UnixPathOf(errors) + "'; touch '" + UnixPathOf(done) + "'";
+        command += " $w '" + Utf8(bench.program) + "' " + Utf8(arguments) + " 2>'" + UnixPathOf(errors) + "'; touch '" +
+                   UnixPathOf(done) + "'";
         std::wstring shell = L"/bin/sh -c \"" + FromUtf8(command) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
         PROCESS_INFORMATION tracer{};
         if (!CreateProcessW(nullptr, shell.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &tracer))
             throw std::runtime_error("strace could not be started");
         CloseHandle(tracer.hThread);
         CloseHandle(tracer.hProcess);
-        // Wine's handle of a Unix process does not wait for it: strace's own words and a mark are waited for.
-        const auto waitFor = [&](const char* what, const std::function<bool()>& condition) {
-            for (int waited = 0; !condition(); waited += 20) {
-                if (waited > 120000) {
-                    TerminateProcess(program.get(), 1);
-                    throw std::runtime_error(what);
-                }
-                Sleep(20);
-            }
-        };
-        waitFor("strace did not attach", [&] {
-            return ReadTextFile(errors).find("attached") != std::string::npos || Exists(done);
-        });
-        ResumeThread(thread.get());
         if (meanwhile)
             meanwhile();
-        WaitForSingleObject(program.get(), 120000);
-        waitFor("strace did not end", [&] { return Exists(done); });
-        const std::string text = ReadTextFile(errors);
-        const std::size_t pidAt = text.find("Process ");
-        const std::string pid = pidAt == std::string::npos ? "" : text.substr(pidAt + 8, text.find(' ', pidAt + 8) - pidAt - 8);
-        Trace trace = TraceOf(ReadTextFile(output), pid);
+        // Wine's handle of a Unix process does not wait for it: a mark is waited for.
+        for (int waited = 0; !Exists(done); waited += 20) {
+            if (waited > 240000)
+                throw std::runtime_error("strace did not end");
+            Sleep(20);
+        }
+        // The program's first thread: the one strace started, the first to call.
+        const std::string text = ReadTextFile(output);
+        Trace trace = TraceOf(text, text.substr(0, text.find(' ')));
         const std::string host = EscapedUtf16(L"\\" + bench.hostDir.substr(bench.hostDir.rfind(L'\\') + 1));
         int work = -1;
+        std::map<std::string, int> such;
         for (Call& call : trace.calls) {
             if (work >= 0 || call.line.find(host) != std::string::npos)
                 ++work;
             call.work = work;
+            if (work >= 0) {
+                const std::string what = call.point.call + " " + call.point.request;
+                call.place = what + " #" + std::to_string(++such[what]);
+            }
         }
         return trace;
     }
@@ -298,7 +296,7 @@ protected:
     // What a sweep saw, for its summary.
     struct Sweep {
         std::size_t census = 0, points = 0, cut = 0, states = 0;
-        std::set<int> placesCut; // the census's places that a cut landed on
+        std::set<std::string> placesCut; // the places that a cut landed on
     };
 
     // Cuts `arguments` at every point of the sweep, each time on the host as
@@ -314,21 +312,29 @@ protected:
         Sweep sweep;
         sweep.census = census.size();
         std::set<std::string> seen;
-        for (const CutPoint& point : PointsOf(census)) {
+        // For each kind of call: how far from the census's N a cut at N was
+        // seen to land, and how often.
+        std::map<std::string, std::map<int, int>> drift;
+        std::map<std::string, int> censusNth;
+        for (const Call& call : census)
+            censusNth[call.place] = call.point.nth;
+        const auto cutAt = [&](const CutPoint& point) {
             ++sweep.points;
             prepare();
             const std::string inject = point.call + ":signal=KILL:when=" + std::to_string(point.nth);
             const Trace trace = Traced(arguments, inject);
             if (!trace.killed)
-                continue; // this run ended before its Nth call of that kind
+                return; // this run ended before its Nth call of that kind
             ++sweep.cut;
             const Call& landed = trace.calls.back();
-            sweep.placesCut.insert(landed.work);
+            sweep.placesCut.insert(landed.place);
+            if (const auto nth = censusNth.find(landed.place); nth != censusNth.end())
+                ++drift[point.call][point.nth - nth->second];
             if (!seen.insert(StateKey()).second)
-                continue;
+                return;
             ++sweep.states;
             const std::string where = std::string(what) + " cut at " + inject + " (call " + std::to_string(landed.work) +
-                                      " of the work, " + landed.point.request + ")";
+                                      " of the work: " + landed.place + ")";
             for (std::size_t i = 0; i < checks.size() && !HasFailure(); ++i) {
                 if (i > 0) {
                     prepare();
@@ -336,12 +342,37 @@ protected:
                 }
                 checks[i](where);
             }
+        };
+        for (const CutPoint& point : PointsOf(census)) {
+            cutAt(point);
             if (HasFailure())
                 break; // the first broken promise says enough
         }
+        // Each call of the census no cut landed on, cut at its N moved by the
+        // drifts seen for its kind, the most common first.
+        if (WholeSweep())
+            for (const Call& call : census) {
+                std::vector<std::pair<int, int>> drifts; // how often, how far
+                for (const auto& [by, times] : drift[call.point.call])
+                    drifts.emplace_back(times, by);
+                std::sort(drifts.rbegin(), drifts.rend());
+                for (std::size_t i = 0; i < drifts.size() && i < kTriesPerMissedCall && !HasFailure() &&
+                                        !sweep.placesCut.contains(call.place);
+                     ++i)
+                    cutAt({call.point.call, call.point.nth + drifts[i].second, ""});
+            }
+        std::size_t censusCut = 0;
+        std::string missed;
+        for (const Call& call : census)
+            if (sweep.placesCut.contains(call.place))
+                ++censusCut;
+            else if (missed.size() < 2000)
+                missed += "  " + call.place + "\n";
         std::printf("cut-everywhere: %s: %zu calls in the census's work, %zu points tried, %zu cut, %zu of the "
-                    "census's places cut, %zu distinct states checked\n",
-                    what, sweep.census, sweep.points, sweep.cut, sweep.placesCut.size(), sweep.states);
+                    "census's calls cut, %zu distinct states checked\n",
+                    what, sweep.census, sweep.points, sweep.cut, censusCut, sweep.states);
+        if (WholeSweep() && !missed.empty())
+            std::printf("cut-everywhere: %s: the census's calls no cut landed on:\n%s", what, missed.c_str());
         std::fflush(stdout);
         return sweep;
     }
