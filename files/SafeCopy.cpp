@@ -32,70 +32,80 @@ std::wstring NextTemporaryName()
     return kTemporaryPrefix + std::wstring(digits) + kTemporarySuffix;
 }
 
+// A new temporary file beside a target, open, and its path.
+struct TemporaryFile {
+    UniqueFile file;
+    std::wstring path;
+};
+
 // Creates a new, empty temporary file beside the target; never opens an existing
 // one. It stays open until the copy ends, so no clean-up takes it meanwhile.
-UniqueFile CreateTemporaryBeside(const std::wstring& target, std::wstring& temporaryPath, DWORD& error)
+Checked<TemporaryFile> CreateTemporaryBeside(const std::wstring& target)
 {
     const std::wstring folder = ExtractFileDir(target);
+    DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        temporaryPath = IncludeTrailingSeparator(folder) + NextTemporaryName();
-        UniqueFile file(CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        std::wstring path = IncludeTrailingSeparator(folder) + NextTemporaryName();
+        UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file)
-            return file;
+            return {{std::move(file), std::move(path)}, ERROR_SUCCESS};
         error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
             break;
     }
-    temporaryPath.clear();
-    return UniqueFile();
+    return {{}, error};
 }
+
+// How a copy of the bytes ended: ERROR_SUCCESS, or the error and which of the
+// two files it was on.
+struct CopyEnd {
+    DWORD error = ERROR_SUCCESS;
+    CopyFailure failure = CopyFailure::None;
+};
 
 // Copies every byte, keeps the source's last-write time and flushes the copy to
 // disk. Says which of the two failed.
-DWORD WriteCopy(HANDLE source, HANDLE copy, CopyObserver& observer, Sha256::Hash* digest, CopyFailure& failure)
+CopyEnd WriteCopy(HANDLE source, HANDLE copy, CopyObserver& observer, Sha256::Hash* digest)
 {
     std::vector<char> buffer(kChunkSize);
-    failure = CopyFailure::Source;
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(source, buffer.data(), kChunkSize, &read, nullptr))
-            return GetLastError();
+            return {GetLastError(), CopyFailure::Source};
         if (read == 0)
             break;
-        failure = CopyFailure::Target;
         DWORD written = 0;
         if (!WriteFile(copy, buffer.data(), read, &written, nullptr))
-            return GetLastError();
+            return {GetLastError(), CopyFailure::Target};
         if (written != read)
-            return ERROR_WRITE_FAULT;
+            return {ERROR_WRITE_FAULT, CopyFailure::Target};
         if (digest)
             digest->Add(buffer.data(), read);
         observer.BetweenChunks();
-        failure = CopyFailure::Source;
     }
-    failure = CopyFailure::Target;
     FILETIME lastWrite{};
     if (GetFileTime(source, nullptr, nullptr, &lastWrite))
         SetFileTime(copy, nullptr, nullptr, &lastWrite);
     if (!FlushFileBuffers(copy))
-        return GetLastError();
-    failure = CopyFailure::None;
-    return ERROR_SUCCESS;
+        return {GetLastError(), CopyFailure::Target};
+    return {};
 }
 
 // Opens the source for reading, tried again while another program holds it
 // for a moment, within the budget (a new file's share of it).
-DWORD OpenSource(const std::wstring& source, CopyObserver& observer, RetryBudget& budget, UniqueFile& input)
+Checked<UniqueFile> OpenSource(const std::wstring& source, CopyObserver& observer, RetryBudget& budget)
 {
     budget.StartFile();
-    return WithRetries(
+    Checked<UniqueFile> input;
+    input.error = WithRetries(
         [&]() -> unsigned long {
-            input.reset(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-            return input ? ERROR_SUCCESS : GetLastError();
+            input.value.reset(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+            return input.value ? ERROR_SUCCESS : GetLastError();
         },
         observer.Pauser(), budget);
+    return input;
 }
 
 SafeCopyResult Failed(unsigned long error, CopyFailure failure)
@@ -122,11 +132,13 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
                       CopyObserver& observer, RetryBudget& budget)
 {
     CopySurvey survey;
-    UniqueFile input;
-    if (survey.error = OpenSource(source, observer, budget, input); survey.error != ERROR_SUCCESS) {
+    Checked<UniqueFile> opened = OpenSource(source, observer, budget);
+    if (!opened.Found()) {
+        survey.error = opened.error;
         survey.failure = CopyFailure::Source;
         return survey;
     }
+    const UniqueFile input = std::move(opened.value);
     // Compared first, the source hashed on the way: a target that holds the same
     // bytes has the same digest. Only one that differs is read to its end.
     std::optional<Sha256::Hash> sourceDigest, targetDigest;
@@ -182,10 +194,10 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
 SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
                               RetryBudget& budget, const SafeCopyOptions& options)
 {
-    UniqueFile input;
-    DWORD error = OpenSource(source, observer, budget, input);
-    if (error != ERROR_SUCCESS)
-        return Failed(error, CopyFailure::Source);
+    Checked<UniqueFile> opened = OpenSource(source, observer, budget);
+    if (!opened.Found())
+        return Failed(opened.error, CopyFailure::Source);
+    const UniqueFile input = std::move(opened.value);
 
     SafeCopyResult result;
     std::optional<Sha256::Hash> digest;
@@ -206,13 +218,15 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
             return Failed(GetLastError(), CopyFailure::Source);
     }
 
-    std::wstring temporaryPath;
-    UniqueFile copy = CreateTemporaryBeside(target, temporaryPath, error);
-    if (!copy)
-        return Failed(error, CopyFailure::Target);
+    Checked<TemporaryFile> temporary = CreateTemporaryBeside(target);
+    if (!temporary.Found())
+        return Failed(temporary.error, CopyFailure::Target);
+    UniqueFile& copy = temporary.value.file;
+    const std::wstring& temporaryPath = temporary.value.path;
 
-    CopyFailure failure = CopyFailure::None;
-    error = WriteCopy(input.get(), copy.get(), observer, digest ? &*digest : nullptr, failure);
+    const CopyEnd copied = WriteCopy(input.get(), copy.get(), observer, digest ? &*digest : nullptr);
+    DWORD error = copied.error;
+    CopyFailure failure = copied.failure;
     if (error == ERROR_SUCCESS)
         TakeDigest(digest, result);
     if (error == ERROR_SUCCESS && options.beforeReplace) {
@@ -248,17 +262,17 @@ SafeCopyResult KeepUnderNewName(const std::wstring& file, const std::wstring& ne
     // No hard link here (FAT32, another volume, a share that allows none): a
     // copy, flushed under a temporary name, then given its own, which it never
     // takes from anything else.
-    UniqueFile input;
-    DWORD error = OpenSource(file, observer, budget, input);
-    if (error != ERROR_SUCCESS)
-        return Failed(error, CopyFailure::Source);
-    std::wstring temporaryPath;
-    UniqueFile copy = CreateTemporaryBeside(newName, temporaryPath, error);
-    if (!copy)
-        return Failed(error, CopyFailure::Target);
-    CopyFailure failure = CopyFailure::None;
-    error = WriteCopy(input.get(), copy.get(), observer, nullptr, failure);
-    copy.reset();
+    const Checked<UniqueFile> input = OpenSource(file, observer, budget);
+    if (!input.Found())
+        return Failed(input.error, CopyFailure::Source);
+    Checked<TemporaryFile> temporary = CreateTemporaryBeside(newName);
+    if (!temporary.Found())
+        return Failed(temporary.error, CopyFailure::Target);
+    const std::wstring& temporaryPath = temporary.value.path;
+    const CopyEnd copied = WriteCopy(input.value.get(), temporary.value.file.get(), observer, nullptr);
+    DWORD error = copied.error;
+    CopyFailure failure = copied.failure;
+    temporary.value.file.reset();
     if (error == ERROR_SUCCESS && !MoveFileExW(temporaryPath.c_str(), newName.c_str(), MOVEFILE_WRITE_THROUGH)) {
         error = GetLastError();
         failure = CopyFailure::Target;
@@ -311,12 +325,12 @@ unsigned long WriteAllAndFlush(HANDLE file, const std::string& bytes)
 
 unsigned long WriteFileSafely(const std::wstring& path, const std::string& bytes)
 {
-    std::wstring temporaryPath;
-    DWORD error = ERROR_SUCCESS;
-    UniqueFile file = CreateTemporaryBeside(path, temporaryPath, error);
-    if (!file)
-        return error;
-    error = WriteAllAndFlush(file.get(), bytes);
+    Checked<TemporaryFile> temporary = CreateTemporaryBeside(path);
+    if (!temporary.Found())
+        return temporary.error;
+    UniqueFile& file = temporary.value.file;
+    const std::wstring& temporaryPath = temporary.value.path;
+    DWORD error = WriteAllAndFlush(file.get(), bytes);
     if (error == ERROR_SUCCESS &&
         !MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = GetLastError();

@@ -20,16 +20,15 @@ bool IsHeldByOther(unsigned long error)
 
 // Reading is asked for only because a lock needs it; appending alone moves each
 // write to the end of the file, wherever other appenders left it.
-UniqueFile OpenShared(const std::wstring& path, const PauseFor& pause, RetryBudget& budget, unsigned long& error)
+Checked<UniqueFile> OpenShared(const std::wstring& path, const PauseFor& pause, RetryBudget& budget)
 {
     constexpr DWORD access = GENERIC_READ | FILE_APPEND_DATA;
     constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    UniqueFile file;
-    error = WithRetries(
+    Checked<UniqueFile> file;
+    file.error = WithRetries(
         [&]() -> unsigned long {
-            Checked<UniqueFile> opened = OpenPlainFile(path, access, share, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-            file = std::move(opened.value);
-            return opened.error;
+            file = OpenPlainFile(path, access, share, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+            return file.error;
         },
         pause, budget, IsHeldByOther);
     return file;
@@ -54,21 +53,19 @@ bool Write(HANDLE file, const std::string& bytes)
 unsigned long OpenForAppending(const std::wstring& path, const PauseFor& pause)
 {
     RetryBudget budget(kWaitMs, kWaitMs);
-    unsigned long error = ERROR_SUCCESS;
-    OpenShared(path, pause, budget, error);
-    return error;
+    return OpenShared(path, pause, budget).error;
 }
 
 unsigned long AppendShared(const std::wstring& path, const std::string& headerWhenEmpty, const std::string& bytes,
                            const PauseFor& pause)
 {
     RetryBudget budget(kWaitMs, kWaitMs);
-    unsigned long error = ERROR_SUCCESS;
-    UniqueFile file = OpenShared(path, pause, budget, error);
-    if (!file)
-        return error;
+    Checked<UniqueFile> opened = OpenShared(path, pause, budget);
+    if (!opened.Found())
+        return opened.error;
+    UniqueFile file = std::move(opened.value);
     OVERLAPPED turn = TurnRange();
-    error = WithRetries(
+    unsigned long error = WithRetries(
         [&]() -> unsigned long {
             return LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &turn)
                        ? ERROR_SUCCESS

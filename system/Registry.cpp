@@ -31,19 +31,18 @@ bool TRegistry::OpenKeyReadOnly(const std::wstring& key)
 
 std::wstring TRegistry::ReadString(const std::wstring& name) const
 {
-    DWORD type = 0;
-    return ReadStringValue(name, type);
+    return ReadStringValue(name).text;
 }
 
 std::wstring TRegistry::ReadExpandedString(const std::wstring& name) const
 {
-    DWORD type = 0;
-    const std::wstring text = ReadStringValue(name, type);
-    return type == REG_EXPAND_SZ ? ExpandEnvironmentText(text) : text;
+    const StringValue value = ReadStringValue(name);
+    return value.type == REG_EXPAND_SZ ? ExpandEnvironmentText(value.text) : value.text;
 }
 
-std::wstring TRegistry::ReadStringValue(const std::wstring& name, DWORD& type) const
+TRegistry::StringValue TRegistry::ReadStringValue(const std::wstring& name) const
 {
+    DWORD type = 0;
     const auto requireString = [&] {
         if (type != REG_SZ && type != REG_EXPAND_SZ)
             throw ERegistryException(L"Invalid data type for '" + name + L"'");
@@ -70,7 +69,7 @@ std::wstring TRegistry::ReadStringValue(const std::wstring& name, DWORD& type) c
     const std::size_t firstNul = text.find(L'\0');
     if (firstNul != std::wstring::npos)
         text.resize(firstNul);
-    return text;
+    return {std::move(text), type};
 }
 
 unsigned long TRegistry::OpenKeyForWriting(const std::wstring& key, bool canCreate)

@@ -48,7 +48,12 @@ public:
     unsigned long DeleteSubKey(const std::wstring& name) const;
 
 private:
-    std::wstring ReadStringValue(const std::wstring& name, DWORD& type) const;
+    // A string value as stored, with its type; none (empty, type 0) when it is missing.
+    struct StringValue {
+        std::wstring text;
+        DWORD type = 0;
+    };
+    StringValue ReadStringValue(const std::wstring& name) const;
 
     REGSAM view_;
     HKEY rootKey_ = HKEY_CURRENT_USER;
