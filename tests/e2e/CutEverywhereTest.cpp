@@ -213,10 +213,14 @@ protected:
                 throw std::runtime_error("strace did not end");
             Sleep(20);
         }
-        // The program's first thread: the one strace started, the first to call.
+        // The program's thread that does the work: the first to name the
+        // installation folder (a 32-bit program runs in a process the 64-bit
+        // loader starts), else the first to call.
         const std::string text = ReadTextFile(output);
-        Trace trace = TraceOf(text, text.substr(0, text.find(' ')));
         const std::string host = EscapedUtf16(L"\\" + bench.hostDir.substr(bench.hostDir.rfind(L'\\') + 1));
+        const std::size_t naming = text.find(host);
+        const std::size_t lineStart = naming == std::string::npos ? 0 : text.rfind('\n', naming) + 1;
+        Trace trace = TraceOf(text, text.substr(lineStart, text.find(' ', lineStart) - lineStart));
         int work = -1;
         std::map<std::string, int> such;
         for (Call& call : trace.calls) {
