@@ -151,6 +151,16 @@ Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access
     return {std::move(file), ERROR_SUCCESS};
 }
 
+Checked<FileIdentity> IdentityOfPlainFile(const std::wstring& path)
+{
+    const Checked<UniqueFile> plain = OpenPlainFile(
+        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0,
+        OtherNames::Allowed);
+    if (!plain.Found())
+        return {{}, plain.error};
+    return IdentityOf(plain.value.get());
+}
+
 unsigned long TrustedFolderError(const std::wstring& folder)
 {
     const UniqueFile opened(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,

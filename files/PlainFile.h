@@ -6,6 +6,7 @@
 // file. Only a plain file is worked on: not a folder, not a reparse point, and
 // under one name only.
 #include "system/Checked.h"
+#include "system/FileIdentity.h"
 #include "system/Handles.h"
 
 #include <string>
@@ -27,6 +28,10 @@ enum class OtherNames { Refused, Allowed };
 Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
                                   unsigned long disposition, unsigned long flags,
                                   OtherNames otherNames = OtherNames::Refused);
+
+// The identity of a plain file, under any of its names (a second name is
+// allowed, a link is not), or the error it was refused or not found with.
+Checked<FileIdentity> IdentityOfPlainFile(const std::wstring& path);
 
 // Whether a folder the program writes in, running with an administrator's
 // rights, is one a standard user cannot have redirected: ERROR_SUCCESS when it

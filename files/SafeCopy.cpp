@@ -370,12 +370,7 @@ bool IsOneOf(const std::wstring& path, const std::vector<FileIdentity>& files)
 {
     if (files.empty())
         return false;
-    const Checked<UniqueFile> plain = OpenPlainFile(
-        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0,
-        OtherNames::Allowed);
-    if (!plain.Found())
-        return false;
-    const Checked<FileIdentity> identity = IdentityOf(plain.value.get());
+    const Checked<FileIdentity> identity = IdentityOfPlainFile(path);
     return identity.Found() && std::any_of(files.begin(), files.end(),
                                            [&](const FileIdentity& own) { return SameFile(own, identity.value); });
 }

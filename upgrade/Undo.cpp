@@ -89,12 +89,7 @@ std::vector<FileIdentity> KeptCopiesOf(const Journal& journal, const JournalCont
     for (const JournalForm& form : contents.forms) {
         if (form.before.empty())
             continue;
-        const Checked<UniqueFile> file =
-            OpenPlainFile(journal.KeptCopy(form.before), FILE_READ_ATTRIBUTES,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, OtherNames::Allowed);
-        if (!file.Found())
-            continue;
-        if (const Checked<FileIdentity> identity = IdentityOf(file.value.get()); identity.Found())
+        if (const Checked<FileIdentity> identity = IdentityOfPlainFile(journal.KeptCopy(form.before)); identity.Found())
             kept.push_back(identity.value);
     }
     return kept;
