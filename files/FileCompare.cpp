@@ -61,7 +61,7 @@ unsigned long AddFileToDigest(HANDLE file, Sha256::Hash& digest, CopyObserver& o
 }
 
 FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, CopyObserver& observer,
-                                 Sha256::Hash* sourceDigest)
+                                 Sha256::Hash* sourceDigest, Sha256::Hash* targetDigest)
 {
     const UniqueFile targetFile = OpenForComparing(target);
     if (!targetFile) {
@@ -73,8 +73,19 @@ FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, 
     LARGE_INTEGER sourceSize{}, targetSize{};
     if (!GetFileSizeEx(sourceFile, &sourceSize) || !GetFileSizeEx(targetFile.get(), &targetSize))
         return Unreadable(GetLastError());
-    if (sourceSize.QuadPart != targetSize.QuadPart)
+    // Both read to their ends from where they stand, when a differing target's digest is asked for.
+    const auto different = [&]() -> FileComparison {
+        if (sourceDigest && targetDigest) {
+            unsigned long error = AddFileToDigest(sourceFile, *sourceDigest, observer);
+            if (error == ERROR_SUCCESS)
+                error = AddFileToDigest(targetFile.get(), *targetDigest, observer);
+            if (error != ERROR_SUCCESS)
+                return Unreadable(error);
+        }
         return {Sameness::Different, 0};
+    };
+    if (sourceSize.QuadPart != targetSize.QuadPart)
+        return different();
 
     const auto chunk = static_cast<std::size_t>(std::min<LONGLONG>(sourceSize.QuadPart, kChunkSize));
     std::vector<char> sourceBytes(chunk), targetBytes(chunk);
@@ -83,10 +94,15 @@ FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, 
         if (!ReadWhole(sourceFile, sourceBytes.data(), size) ||
             !ReadWhole(targetFile.get(), targetBytes.data(), size))
             return Unreadable(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_HANDLE_EOF);
-        if (std::memcmp(sourceBytes.data(), targetBytes.data(), size) != 0)
-            return {Sameness::Different, 0};
         if (sourceDigest)
             sourceDigest->Add(sourceBytes.data(), size);
+        if (std::memcmp(sourceBytes.data(), targetBytes.data(), size) != 0) {
+            if (targetDigest)
+                targetDigest->Add(targetBytes.data(), size);
+            return different();
+        }
+        if (targetDigest)
+            targetDigest->Add(sourceBytes.data(), size);
         left -= size;
         observer.BetweenChunks();
     }

@@ -139,8 +139,9 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
         return survey;
     }
     const UniqueFile input = std::move(opened.value);
-    // Compared first, the source hashed on the way: a target that holds the same
-    // bytes has the same digest. Only one that differs is read to its end.
+    // Compared first, both hashed on the way: a target that holds the same bytes
+    // has the same digest, and one that differs is read to its end with the
+    // source, in the same pass.
     std::optional<Sha256::Hash> sourceDigest, targetDigest;
     FileComparison comparison;
     survey.error = WithRetries(
@@ -149,26 +150,13 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
             if (!SetFilePointerEx(input.get(), start, nullptr, FILE_BEGIN))
                 return GetLastError();
             sourceDigest.emplace(sha256);
-            comparison = CompareWithTarget(input.get(), target, observer, &*sourceDigest);
+            targetDigest.emplace(sha256);
+            comparison = CompareWithTarget(input.get(), target, observer, &*sourceDigest, &*targetDigest);
             if (comparison.sameness == Sameness::Unknown)
                 return comparison.error;
-            if (comparison.sameness == Sameness::Same)
-                return ERROR_SUCCESS;
-            // Different or missing: the source's digest from its first byte.
-            sourceDigest.emplace(sha256);
-            if (!SetFilePointerEx(input.get(), start, nullptr, FILE_BEGIN))
-                return GetLastError();
-            if (const unsigned long error = AddFileToDigest(input.get(), *sourceDigest, observer); error != ERROR_SUCCESS)
-                return error;
             if (comparison.sameness == Sameness::Missing)
-                return ERROR_SUCCESS;
-            const UniqueFile old(CreateFileW(target.c_str(), GENERIC_READ,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-            if (!old)
-                return GetLastError();
-            targetDigest.emplace(sha256);
-            return AddFileToDigest(old.get(), *targetDigest, observer);
+                return AddFileToDigest(input.get(), *sourceDigest, observer);
+            return ERROR_SUCCESS;
         },
         observer.Pauser(), budget);
     if (survey.error == ERROR_SUCCESS) {

@@ -1,7 +1,7 @@
 // Benchmarks, each a ratio against a baseline measured in the same run, so the
 // machine's own speed cancels out. Prints one line per figure:
 //   name <TAB> measured <TAB> baseline <TAB> ratio
-//   bench_driver.exe MINIMAL_PROGRAM PLAIN_WINDOW_PROGRAM [start-up]
+//   bench_driver.exe MINIMAL_PROGRAM PLAIN_WINDOW_PROGRAM [start-up | 40-forms | 40-form-upgrade]
 #include "system/Handles.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/TestFiles.h"
@@ -268,12 +268,18 @@ void BenchStartUpAndMemory(const std::wstring& minimal, const std::wstring& plai
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_driver.exe MINIMAL_PROGRAM PLAIN_WINDOW_PROGRAM [start-up | 40-forms]\n");
+        std::fprintf(stderr, "usage: bench_driver.exe MINIMAL_PROGRAM PLAIN_WINDOW_PROGRAM [start-up | 40-forms | "
+                             "40-form-upgrade]\n");
         return 2;
     }
-    // start-up: start-up and memory only; 40-forms: without the long run over 10000 forms.
+    // start-up: start-up and memory only; 40-forms: without the long run over
+    // 10000 forms; 40-form-upgrade: the 40-form runs alone, to compare builds.
     const std::wstring only = argc > 3 ? argv[3] : L"";
     try {
+        if (only == L"40-form-upgrade") {
+            BenchUpgrade("40 x 64 KiB", 40, 64 * 1024, 7);
+            return 0;
+        }
         BenchStartUpAndMemory(argv[1], argv[2], 21);
         if (only == L"start-up")
             return 0;

@@ -135,6 +135,44 @@ TEST(SafeCopy, TheDigestIsOfTheBytesComparedOrWrittenAndTheHookComesBeforeTheRep
     EXPECT_EQ(missing.failure, CopyFailure::Source);
 }
 
+// A survey reads each file once, and its digests are of every byte of each,
+// wherever the two first differ (in size, in the first chunk, in a later one).
+TEST(SafeCopy, ASurveyHashesBothFilesToTheirEndsWhereverTheyDiffer)
+{
+    TempFolder folder;
+    const Sha256 sha256;
+    CopyObserver observer;
+    RetryBudget budget;
+    const std::string chunk(kFileChunkSize, 'n'), longForm = chunk + chunk + "tail of the new form";
+    std::string laterChunkDiffers = longForm;
+    laterChunkDiffers[kFileChunkSize + 10] = 'o';
+    struct Case {
+        const char* what;
+        std::string source;
+        const char* target; // nullptr: no target
+        Sameness sameness;
+    };
+    const Case cases[] = {
+        {"the same bytes", longForm, longForm.c_str(), Sameness::Same},
+        {"another size", "new form", "old form, longer than the new", Sameness::Different},
+        {"the first chunk differs", "new form", "old form", Sameness::Different},
+        {"a later chunk differs", longForm, laterChunkDiffers.c_str(), Sameness::Different},
+        {"no target", longForm, nullptr, Sameness::Missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW((folder / L"target.tqf").c_str());
+        WriteTextFile(folder / L"source.tqf", c.source);
+        if (c.target)
+            WriteTextFile(folder / L"target.tqf", c.target);
+        const CopySurvey survey = SurveyCopy(folder / L"source.tqf", folder / L"target.tqf", sha256, observer, budget);
+        EXPECT_EQ(survey.error, static_cast<unsigned long>(ERROR_SUCCESS));
+        EXPECT_EQ(survey.sameness, c.sameness);
+        EXPECT_EQ(survey.sourceSha256, sha256.Hex(c.source).value);
+        EXPECT_EQ(survey.targetSha256, c.target ? sha256.Hex(c.target).value : "");
+    }
+}
+
 TEST(Retry, AFolderIsNeverHeldByAnotherProgram)
 {
     TempFolder folder;
