@@ -343,25 +343,35 @@ unsigned long Journal::Keep(const std::wstring& target, const std::string& befor
                             CopyObserver& observer, RetryBudget& budget) const
 {
     const std::wstring kept = KeptCopy(beforeSha256);
-    // Kept by an earlier try (perhaps the very file, linked back by an undo cut
-    // off since): taken only when it still holds those bytes.
-    if (GetFileAttributesW(kept.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        if (const Checked<UniqueFile> plain = OpenPlainFile(kept, FILE_READ_ATTRIBUTES,
+    // Kept first, never asked beforehand whether the name is taken: a name that
+    // is not there Wine looks for by reading the whole folder, thousands of
+    // names in a large run; the keep itself never writes over one that is.
+    const auto keepTarget = [&]() -> unsigned long {
+        if (const Checked<UniqueFile> plain = OpenPlainFile(target, FILE_READ_ATTRIBUTES,
                                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                            OPEN_EXISTING, 0, OtherNames::Allowed);
+                                                            OPEN_EXISTING, 0);
             !plain.Found())
             return plain.error;
-        const Checked<std::string> digest = sha256.HexOfFile(kept);
-        if (!digest.Found())
-            return digest.error;
-        return digest.value == beforeSha256 ? ERROR_SUCCESS : ERROR_FILE_EXISTS;
-    }
-    if (const Checked<UniqueFile> plain = OpenPlainFile(target, FILE_READ_ATTRIBUTES,
+        return KeepUnderNewName(target, kept, observer, budget).error;
+    };
+    const unsigned long error = keepTarget();
+    if (error == ERROR_SUCCESS)
+        return error;
+    // Kept by an earlier try (perhaps the very file, which then has two names,
+    // or linked back by an undo cut off since): taken only when it still holds
+    // those bytes.
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS &&
+        GetFileAttributesW(kept.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return error;
+    if (const Checked<UniqueFile> plain = OpenPlainFile(kept, FILE_READ_ATTRIBUTES,
                                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                        OPEN_EXISTING, 0);
+                                                        OPEN_EXISTING, 0, OtherNames::Allowed);
         !plain.Found())
         return plain.error;
-    return KeepUnderNewName(target, kept, observer, budget).error;
+    const Checked<std::string> digest = sha256.HexOfFile(kept);
+    if (!digest.Found())
+        return digest.error;
+    return digest.value == beforeSha256 ? ERROR_SUCCESS : ERROR_FILE_EXISTS;
 }
 
 bool Journal::HoldsUnfinishedUpgrade() const
