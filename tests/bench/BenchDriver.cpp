@@ -1,7 +1,7 @@
 // Benchmarks, each a ratio against a baseline measured in the same run, so the
 // machine's own speed cancels out. Prints one line per figure:
 //   name <TAB> measured <TAB> baseline <TAB> ratio
-//   bench_driver.exe MINIMAL_PROGRAM PLAIN_WINDOW_PROGRAM [start-up | 40-forms | 40-form-upgrade]
+//   bench_driver.exe MINIMAL_PROGRAM PLAIN_WINDOW_PROGRAM [start-up | 40-forms | 40-form-upgrade | 10000-form-upgrade]
 #include "system/Handles.h"
 #include "tests/e2e/Driver.h"
 #include "tests/support/TestFiles.h"
@@ -269,15 +269,19 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_driver.exe MINIMAL_PROGRAM PLAIN_WINDOW_PROGRAM [start-up | 40-forms | "
-                             "40-form-upgrade]\n");
+                             "40-form-upgrade | 10000-form-upgrade]\n");
         return 2;
     }
     // start-up: start-up and memory only; 40-forms: without the long run over
-    // 10000 forms; 40-form-upgrade: the 40-form runs alone, to compare builds.
+    // 10000 forms; 40-form-upgrade, 10000-form-upgrade: those runs alone, to
+    // compare two builds.
     const std::wstring only = argc > 3 ? argv[3] : L"";
     try {
-        if (only == L"40-form-upgrade") {
-            BenchUpgrade("40 x 64 KiB", 40, 64 * 1024, 7);
+        if (only == L"40-form-upgrade" || only == L"10000-form-upgrade") {
+            if (only == L"40-form-upgrade")
+                BenchUpgrade("40 x 64 KiB", 40, 64 * 1024, 7);
+            else
+                BenchUpgrade("10000 x 1 KiB", 10000, 1024, 3);
             return 0;
         }
         BenchStartUpAndMemory(argv[1], argv[2], 21);

@@ -17,7 +17,7 @@
 // N is not the same call every time: each cut records the call it landed on, by what it is
 // (its kind, its request or first bytes, and how many such calls came before it
 // in the work), and a whole sweep cuts again at each of the census's calls that
-// no cut landed on, at the Ns where calls of its kind were seen to land. The
+// no cut landed on, its N moved as cuts nearest to it were seen to move. The
 // summary says how many of the census's calls were cut. States that are the
 // same (files and record) are checked once.
 //
@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <set>
@@ -43,7 +44,7 @@ constexpr int kSamplePerKind = 4;
 constexpr int kPastTheCensus = 20;
 // A whole sweep cuts again at most this many times for each of the census's
 // calls that no cut landed on.
-constexpr int kTriesPerMissedCall = 4;
+constexpr std::size_t kTriesPerMissedCall = 4;
 // A run held at its record: the flush of its journal's last text (its last
 // fsync before the record) made to last this many microseconds, and waited
 // for this many milliseconds at most.
@@ -316,9 +317,9 @@ protected:
         Sweep sweep;
         sweep.census = census.size();
         std::set<std::string> seen;
-        // For each kind of call: how far from the census's N a cut at N was
-        // seen to land, and how often.
-        std::map<std::string, std::map<int, int>> drift;
+        // For each kind of call, where cuts landed: the census's N of the call
+        // a cut landed on, and how far the cut's own N was from it.
+        std::map<std::string, std::multimap<int, int>> drift;
         std::map<std::string, int> censusNth;
         for (const Call& call : census)
             censusNth[call.place] = call.point.nth;
@@ -333,7 +334,7 @@ protected:
             const Call& landed = trace.calls.back();
             sweep.placesCut.insert(landed.place);
             if (const auto nth = censusNth.find(landed.place); nth != censusNth.end())
-                ++drift[point.call][point.nth - nth->second];
+                drift[point.call].emplace(nth->second, point.nth - nth->second);
             if (!seen.insert(StateKey()).second)
                 return;
             ++sweep.states;
@@ -353,17 +354,23 @@ protected:
                 break; // the first broken promise says enough
         }
         // Each call of the census no cut landed on, cut at its N moved by the
-        // drifts seen for its kind, the most common first.
+        // drifts seen nearest to it among calls of its kind: the calls a wait or
+        // a retry adds shift every later N alike, the same in runs that wait
+        // at the same place.
         if (WholeSweep())
             for (const Call& call : census) {
-                std::vector<std::pair<int, int>> drifts; // how often, how far
-                for (const auto& [by, times] : drift[call.point.call])
-                    drifts.emplace_back(times, by);
-                std::sort(drifts.rbegin(), drifts.rend());
-                for (std::size_t i = 0; i < drifts.size() && i < kTriesPerMissedCall && !HasFailure() &&
-                                        !sweep.placesCut.contains(call.place);
-                     ++i)
-                    cutAt({call.point.call, call.point.nth + drifts[i].second, ""});
+                std::vector<std::pair<int, int>> nearest; // how far from the call, the drift seen there
+                for (const auto& [nth, by] : drift[call.point.call])
+                    nearest.emplace_back(std::abs(nth - call.point.nth), by);
+                std::stable_sort(nearest.begin(), nearest.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                std::set<int> tried;
+                for (const auto& [distance, by] : nearest) {
+                    if (tried.size() >= kTriesPerMissedCall || HasFailure() || sweep.placesCut.contains(call.place))
+                        break;
+                    if (tried.insert(by).second)
+                        cutAt({call.point.call, call.point.nth + by, ""});
+                }
             }
         std::size_t censusCut = 0;
         std::string missed;
