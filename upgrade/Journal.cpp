@@ -340,7 +340,7 @@ unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, co
 }
 
 unsigned long Journal::Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
-                            CopyObserver& observer, RetryBudget& budget) const
+                            CopyObserver& observer, RetryBudget& budget, bool keptEarlier) const
 {
     const std::wstring kept = KeptCopy(beforeSha256);
     // Kept first, never asked beforehand whether the name is taken: a name that
@@ -354,7 +354,7 @@ unsigned long Journal::Keep(const std::wstring& target, const std::string& befor
             return plain.error;
         return KeepUnderNewName(target, kept, observer, budget).error;
     };
-    const unsigned long error = keepTarget();
+    const unsigned long error = keptEarlier ? ERROR_ALREADY_EXISTS : keepTarget();
     if (error == ERROR_SUCCESS)
         return error;
     // Kept by an earlier try (perhaps the very file, which then has two names,

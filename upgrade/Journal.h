@@ -89,8 +89,10 @@ public:
     // taken as it is; any other file of that name is never written over. A form
     // that is a link, or one file under several names, is never kept
     // (kNotAPlainFile): its bytes may be another file's that its users may not read.
+    // keptEarlier: this run has kept these bytes already (another form held the
+    // same), so the copy there is only checked.
     unsigned long Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
-                       CopyObserver& observer, RetryBudget& budget) const;
+                       CopyObserver& observer, RetryBudget& budget, bool keptEarlier = false) const;
     // Where the kept copy of bytes with this digest lies.
     std::wstring KeptCopy(const std::string& sha256) const;
 

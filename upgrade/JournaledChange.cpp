@@ -41,12 +41,16 @@ ChangeRefused JournaledChange::BeginRun(const std::wstring& package, const std::
 }
 
 unsigned long JournaledChange::KeepBefore(const std::wstring& name, const std::wstring& target, const std::string& now,
-                                          const Sha256& sha256, CopyObserver& observer, RetryBudget& budget) const
+                                          const Sha256& sha256, CopyObserver& observer, RetryBudget& budget)
 {
     const JournalForm* listed = state_ == State::Begun ? listed_.Find(name) : nullptr;
     if (!listed || now.empty() || listed->before != now)
         return ERROR_SUCCESS;
-    return journal_.Keep(target, now, sha256, observer, budget); // journal rule J2
+    const unsigned long error =
+        journal_.Keep(target, now, sha256, observer, budget, keptByThisRun_.contains(now)); // journal rule J2
+    if (error == ERROR_SUCCESS)
+        keptByThisRun_.insert(now);
+    return error;
 }
 
 void JournaledChange::Installed(const std::wstring& package, const JournalForm& form)

@@ -12,6 +12,7 @@
 #include "upgrade/FormRecord.h"
 #include "upgrade/Journal.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ public:
     // not an added form's, nor what an earlier round of an unfinished upgrade
     // installed.
     unsigned long KeepBefore(const std::wstring& name, const std::wstring& target, const std::string& now,
-                             const Sha256& sha256, CopyObserver& observer, RetryBudget& budget) const;
+                             const Sha256& sha256, CopyObserver& observer, RetryBudget& budget);
 
     // A form installed with other bytes than those it was named with (the
     // package changed while the run read it): the journal names what is there.
@@ -77,5 +78,6 @@ private:
     const bool takesRecord_;
     State state_ = State::NotBegun;
     JournalContents listed_; // what the journal names, once a run has begun with it
+    std::set<std::string> keptByThisRun_; // the digests of the bytes this run has kept
     unsigned long journalNotKept_ = 0;
 };
