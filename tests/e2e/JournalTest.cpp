@@ -281,3 +281,19 @@ TEST_F(UndoJournal, WhatSomeoneElsePutThereIsNeverFollowedNorLost)
         c.expect();
     }
 }
+
+// Two forms that held the same bytes before share one kept copy, made once;
+// an undo puts both back from it.
+TEST_F(UndoJournal, FormsThatHeldTheSameBytesShareOneKeptCopy)
+{
+    WriteTextFile(bench.Installed(L"钢筋安装工程检验批.tqf"), "old a");
+    before = FolderContents(bench.systemDir);
+    ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "new b");
+    const std::vector<std::wstring> kept = KeptCopies();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadTextFile(kept[0]), "old a");
+    ASSERT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    ExpectAllAsBefore();
+}
