@@ -73,10 +73,16 @@ FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, 
     LARGE_INTEGER sourceSize{}, targetSize{};
     if (!GetFileSizeEx(sourceFile, &sourceSize) || !GetFileSizeEx(targetFile.get(), &targetSize))
         return Unreadable(GetLastError());
-    // Both read to their ends from where they stand, when a differing target's digest is asked for.
+    // When a differing target's digest is asked for: the source read on to its
+    // end, the target hashed from its first byte. Equal chunks are hashed once
+    // only, as the source's: a target that holds the same bytes needs no digest
+    // of its own, and one that differs mostly does so at once.
     const auto different = [&]() -> FileComparison {
         if (sourceDigest && targetDigest) {
+            const LARGE_INTEGER start{};
             unsigned long error = AddFileToDigest(sourceFile, *sourceDigest, observer);
+            if (error == ERROR_SUCCESS && !SetFilePointerEx(targetFile.get(), start, nullptr, FILE_BEGIN))
+                error = GetLastError();
             if (error == ERROR_SUCCESS)
                 error = AddFileToDigest(targetFile.get(), *targetDigest, observer);
             if (error != ERROR_SUCCESS)
@@ -96,13 +102,8 @@ FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, 
             return Unreadable(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_HANDLE_EOF);
         if (sourceDigest)
             sourceDigest->Add(sourceBytes.data(), size);
-        if (std::memcmp(sourceBytes.data(), targetBytes.data(), size) != 0) {
-            if (targetDigest)
-                targetDigest->Add(targetBytes.data(), size);
+        if (std::memcmp(sourceBytes.data(), targetBytes.data(), size) != 0)
             return different();
-        }
-        if (targetDigest)
-            targetDigest->Add(sourceBytes.data(), size);
         left -= size;
         observer.BetweenChunks();
     }

@@ -28,9 +28,10 @@ FileComparison CompareFiles(const std::wstring& source, const std::wstring& targ
 // The same with the source already open, read from where it stands (its start),
 // for a copy that compares before it writes. With a digest, every source byte
 // read is added to it: when Same, it has seen exactly the bytes compared equal.
-// With a digest of the target as well, a target that differs is read to its
-// end and so is the source, in the same pass: each digest then holds every
-// byte of its file (when Missing, nothing is read).
+// With a digest of the target as well, a target that differs is hashed from
+// its first byte and the source read on to its end: each digest then holds
+// every byte of its file. A target that is the Same, or Missing, leaves the
+// target's digest empty.
 FileComparison CompareWithTarget(HANDLE source, const std::wstring& target, CopyObserver& observer,
                                  Sha256::Hash* sourceDigest = nullptr, Sha256::Hash* targetDigest = nullptr);
 

@@ -139,9 +139,9 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
         return survey;
     }
     const UniqueFile input = std::move(opened.value);
-    // Compared first, both hashed on the way: a target that holds the same bytes
-    // has the same digest, and one that differs is read to its end with the
-    // source, in the same pass.
+    // Compared first, the source hashed on the way: a target that holds the same
+    // bytes has the same digest, and one that differs is hashed through the
+    // comparison's own handle, never opened again.
     std::optional<Sha256::Hash> sourceDigest, targetDigest;
     FileComparison comparison;
     survey.error = WithRetries(
