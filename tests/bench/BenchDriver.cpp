@@ -276,21 +276,25 @@ int wmain(int argc, wchar_t** argv)
     // 10000 forms; 40-form-upgrade, 10000-form-upgrade: those runs alone, to
     // compare two builds.
     const std::wstring only = argc > 3 ? argv[3] : L"";
+    // Each upgrade bench, named once.
+    const auto fortyForms = [] { BenchUpgrade("40 x 64 KiB", 40, 64 * 1024, 7); };
+    const auto tenThousandForms = [] { BenchUpgrade("10000 x 1 KiB", 10000, 1024, 3); };
     try {
-        if (only == L"40-form-upgrade" || only == L"10000-form-upgrade") {
-            if (only == L"40-form-upgrade")
-                BenchUpgrade("40 x 64 KiB", 40, 64 * 1024, 7);
-            else
-                BenchUpgrade("10000 x 1 KiB", 10000, 1024, 3);
+        if (only == L"40-form-upgrade") {
+            fortyForms();
+            return 0;
+        }
+        if (only == L"10000-form-upgrade") {
+            tenThousandForms();
             return 0;
         }
         BenchStartUpAndMemory(argv[1], argv[2], 21);
         if (only == L"start-up")
             return 0;
-        BenchUpgrade("40 x 64 KiB", 40, 64 * 1024, 7);
+        fortyForms();
         if (only == L"40-forms")
             return 0;
-        BenchUpgrade("10000 x 1 KiB", 10000, 1024, 3);
+        tenThousandForms();
         return 0;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench: %s\n", failure.what());
