@@ -1,5 +1,6 @@
 #include "files/FileCompare.h"
 
+#include "files/PlainFile.h"
 #include "system/Handles.h"
 
 #include <windows.h>
@@ -88,7 +89,10 @@ FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, 
             if (error != ERROR_SUCCESS)
                 return Unreadable(error);
         }
-        return {Sameness::Different, 0};
+        FileComparison comparison{Sameness::Different, 0};
+        if (targetDigest)
+            comparison.targetPlain = OpenedPlainFileError(targetFile.get(), target) == ERROR_SUCCESS;
+        return comparison;
     };
     if (sourceSize.QuadPart != targetSize.QuadPart)
         return different();

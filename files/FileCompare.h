@@ -18,6 +18,9 @@ enum class Sameness {
 struct FileComparison {
     Sameness sameness = Sameness::Unknown;
     unsigned long error = 0; // the system's error, when Unknown
+    // Different, with the target's digest asked for: whether the target is a
+    // plain file reached by its own name, under that one name (OpenedPlainFileError).
+    bool targetPlain = true;
 };
 
 // Compares the two files in chunks, the observer's moment between chunks, and
@@ -30,8 +33,8 @@ FileComparison CompareFiles(const std::wstring& source, const std::wstring& targ
 // read is added to it: when Same, it has seen exactly the bytes compared equal.
 // With a digest of the target as well, a target that differs is hashed from
 // its first byte and the source read on to its end: each digest then holds
-// every byte of its file. A target that is the Same, or Missing, leaves the
-// target's digest empty.
+// every byte of its file, and whether it is a plain file is said. A target
+// that is the Same, or Missing, leaves the target's digest empty.
 FileComparison CompareWithTarget(HANDLE source, const std::wstring& target, CopyObserver& observer,
                                  Sha256::Hash* sourceDigest = nullptr, Sha256::Hash* targetDigest = nullptr);
 

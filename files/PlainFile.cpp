@@ -134,6 +134,15 @@ bool ReachedByItsOwnName(HANDLE file, const std::wstring& path)
     return SameText(finalName, found.cFileName);
 }
 
+// ERROR_SUCCESS for a plain file reached by its own name, else the error it is refused with.
+unsigned long PlainOrError(HANDLE file, const std::wstring& path, OtherNames otherNames)
+{
+    const unsigned long error = PlainFileError(file, otherNames);
+    if (error == ERROR_SUCCESS && !ReachedByItsOwnName(file, path))
+        return kNotAPlainFile;
+    return error;
+}
+
 } // namespace
 
 Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
@@ -143,12 +152,14 @@ Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access
                                 flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file)
         return {{}, GetLastError()};
-    unsigned long error = PlainFileError(file.get(), otherNames);
-    if (error == ERROR_SUCCESS && !ReachedByItsOwnName(file.get(), path))
-        error = kNotAPlainFile;
-    if (error != ERROR_SUCCESS)
+    if (const unsigned long error = PlainOrError(file.get(), path, otherNames); error != ERROR_SUCCESS)
         return {{}, error};
     return {std::move(file), ERROR_SUCCESS};
+}
+
+unsigned long OpenedPlainFileError(HANDLE file, const std::wstring& path)
+{
+    return PlainOrError(file, path, OtherNames::Refused);
 }
 
 Checked<FileIdentity> IdentityOfPlainFile(const std::wstring& path)
@@ -159,6 +170,16 @@ Checked<FileIdentity> IdentityOfPlainFile(const std::wstring& path)
     if (!plain.Found())
         return {{}, plain.error};
     return IdentityOf(plain.value.get());
+}
+
+Checked<std::string> DigestOfPlainFile(const std::wstring& path, const Sha256& sha256, OtherNames otherNames)
+{
+    const Checked<UniqueFile> plain =
+        OpenPlainFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                      FILE_FLAG_SEQUENTIAL_SCAN, otherNames);
+    if (!plain.Found())
+        return {{}, plain.error};
+    return sha256.HexOfOpenFile(plain.value.get());
 }
 
 unsigned long TrustedFolderError(const std::wstring& folder)

@@ -8,6 +8,7 @@
 #include "system/Checked.h"
 #include "system/FileIdentity.h"
 #include "system/Handles.h"
+#include "system/Sha256.h"
 
 #include <string>
 
@@ -29,9 +30,19 @@ Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access
                                   unsigned long disposition, unsigned long flags,
                                   OtherNames otherNames = OtherNames::Refused);
 
+// Whether a file opened by its path (a link at its end followed) is a plain
+// file reached by its own name, under that one name: ERROR_SUCCESS, or the
+// error OpenPlainFile refuses it with.
+unsigned long OpenedPlainFileError(HANDLE file, const std::wstring& path);
+
 // The identity of a plain file, under any of its names (a second name is
 // allowed, a link is not), or the error it was refused or not found with.
 Checked<FileIdentity> IdentityOfPlainFile(const std::wstring& path);
+
+// The SHA-256 of a plain file's bytes (a second name allowed, or not), read
+// through the very handle that was checked, so no link put at its name
+// meanwhile is read; the error it was refused, not found or not read with.
+Checked<std::string> DigestOfPlainFile(const std::wstring& path, const Sha256& sha256, OtherNames otherNames);
 
 // Whether a folder the program writes in, running with an administrator's
 // rights, is one a standard user cannot have redirected: ERROR_SUCCESS when it

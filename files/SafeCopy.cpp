@@ -176,6 +176,7 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
         return survey;
     }
     survey.sameness = comparison.sameness;
+    survey.targetPlain = comparison.targetPlain;
     return survey;
 }
 

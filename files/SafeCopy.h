@@ -50,6 +50,10 @@ struct CopySurvey {
     Sameness sameness = Sameness::Unknown;
     std::string sourceSha256;
     std::string targetSha256; // empty when there is no target (Missing)
+    // Different: whether the target is a plain file reached by its own name,
+    // under that one name. Another file's second name, or a link, holds bytes
+    // the users of its folder may not read: its digest must not be written.
+    bool targetPlain = true;
     unsigned long error = 0;  // when Unknown: the system's error ...
     CopyFailure failure = CopyFailure::None; // ... and on which file
 };

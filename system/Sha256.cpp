@@ -151,11 +151,16 @@ Checked<std::string> Sha256::HexOfFile(const std::wstring& path) const
                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file)
         return {{}, LastError()};
+    return HexOfOpenFile(file.get());
+}
+
+Checked<std::string> Sha256::HexOfOpenFile(HANDLE file) const
+{
     Hash hash(*this);
     std::vector<char> chunk(kFileChunkSize);
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr))
+        if (!ReadFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr))
             return {{}, LastError()};
         if (read == 0)
             return hash.Hex();

@@ -49,6 +49,8 @@ public:
     // programs go on reading, writing and deleting it; the system's error when
     // it cannot be read or hashed.
     Checked<std::string> HexOfFile(const std::wstring& path) const;
+    // The same of a file already open for reading, from where it stands to its end.
+    Checked<std::string> HexOfOpenFile(HANDLE file) const;
 
 private:
     // CNG's functions, found in bcrypt.dll.

@@ -247,6 +247,12 @@ std::wstring Journal::KeptCopy(const std::string& sha256) const
     return IncludeTrailingSeparator(folder_) + FromUtf8(sha256);
 }
 
+bool Journal::IsKeptCopy(const std::wstring& file, const std::string& sha256) const
+{
+    const Checked<FileIdentity> identity = IdentityOfPlainFile(file), kept = IdentityOfPlainFile(KeptCopy(sha256));
+    return identity.Found() && kept.Found() && SameFile(identity.value, kept.value);
+}
+
 Checked<std::string> Journal::ReadText() const
 {
     if (const unsigned long error = TrustedFolderError(folder_); error != ERROR_SUCCESS)
@@ -363,12 +369,7 @@ unsigned long Journal::Keep(const std::wstring& target, const std::string& befor
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS &&
         GetFileAttributesW(kept.c_str()) == INVALID_FILE_ATTRIBUTES)
         return error;
-    if (const Checked<UniqueFile> plain = OpenPlainFile(kept, FILE_READ_ATTRIBUTES,
-                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                        OPEN_EXISTING, 0, OtherNames::Allowed);
-        !plain.Found())
-        return plain.error;
-    const Checked<std::string> digest = sha256.HexOfFile(kept);
+    const Checked<std::string> digest = DigestOfPlainFile(kept, sha256, OtherNames::Allowed);
     if (!digest.Found())
         return digest.error;
     return digest.value == beforeSha256 ? ERROR_SUCCESS : ERROR_FILE_EXISTS;

@@ -95,6 +95,9 @@ public:
                        CopyObserver& observer, RetryBudget& budget, bool keptEarlier = false) const;
     // Where the kept copy of bytes with this digest lies.
     std::wstring KeptCopy(const std::string& sha256) const;
+    // Whether the file is another name of the kept copy of bytes with this
+    // digest, as a keep or an undo cut off before its rename leaves a form.
+    bool IsKeptCopy(const std::wstring& file, const std::string& sha256) const;
 
     // Whether a journal of an upgrade not yet finished is there (one an undo was
     // cut off in, too): one that a run must add to, never replace.

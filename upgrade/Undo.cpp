@@ -68,13 +68,17 @@ FormResult PutBack(const JournalForm& form, const std::wstring& target, const Jo
         return error == ERROR_SUCCESS ? FormResult{form.name, FormStatus::Removed} : FailedOn(form.name, error, target);
     }
     const std::wstring kept = journal.KeptCopy(form.before);
-    if (const Checked<UniqueFile> plain = OpenPlainFile(kept, FILE_READ_ATTRIBUTES,
-                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                        OPEN_EXISTING, 0, OtherNames::Allowed);
-        !plain.Found())
-        return FailedOn(form.name, plain.error, kept);
-    if (const Checked<std::string> digest = DigestOf(sha256, kept, progress, budget); digest.value != form.before)
-        return FailedOn(form.name, digest.Found() ? ERROR_FILE_CORRUPT : digest.error, kept);
+    Checked<std::string> digest;
+    digest.error = WithRetries(
+        [&] {
+            digest = DigestOfPlainFile(kept, sha256, OtherNames::Allowed);
+            return digest.error;
+        },
+        progress.Pauser(), budget);
+    if (!digest.Found())
+        return FailedOn(form.name, digest.error, kept);
+    if (digest.value != form.before)
+        return FailedOn(form.name, ERROR_FILE_CORRUPT, kept);
     const SafeCopyResult restored = LinkIntoPlace(kept, target, progress, budget);
     if (restored.error != ERROR_SUCCESS)
         return FailedOn(form.name, restored.error, restored.failure == CopyFailure::Source ? kept : target);

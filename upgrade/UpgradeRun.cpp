@@ -114,6 +114,14 @@ private:
             result = FailedOn(name, survey.error, survey.failure == CopyFailure::Source ? source : target);
             return false;
         }
+        // journal rule J9: a link or another file's second name is never journaled
+        // (its digest would tell what that file holds), unless that other name is
+        // this journal's own kept copy of it.
+        if (survey.sameness == Sameness::Different && !survey.targetPlain &&
+            !journal_.IsKeptCopy(target, survey.targetSha256)) {
+            result = FailedOn(name, kNotAPlainFile, target);
+            return false;
+        }
         result = {name, survey.sameness == Sameness::Same ? FormStatus::Current : FormStatus::Outdated};
         result.sha256 = survey.sourceSha256;
         return result.status == FormStatus::Outdated;

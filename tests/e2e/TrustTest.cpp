@@ -159,6 +159,9 @@ TEST_F(StandardUserPlants, AFormThatIsAnotherFilesSecondNameOrLinkIsNeverCopied)
         EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "new b") << "the other form installed";
         EXPECT_EQ(ReadTextFile(secret), secretBytes);
         EXPECT_EQ(FolderContents(journalFolder).find(secretBytes), std::string::npos) << "no copy of its bytes kept";
+        // Nor their digest, which would confirm a guess of what they hold.
+        EXPECT_EQ(ReadTextFile(journal).find(Digest(secretBytes)), std::string::npos) << ReadTextFile(journal);
+        EXPECT_EQ(Log().find(Digest(secretBytes)), std::string::npos) << Log();
         EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
         EXPECT_EQ(ReadTextFile(secret), secretBytes);
         EXPECT_FALSE(Exists(bench.Installed(L"钢筋安装工程检验批.tqf"))) << "the added form taken away again";

@@ -170,7 +170,28 @@ TEST(SafeCopy, ASurveyHashesBothFilesToTheirEndsWhereverTheyDiffer)
         EXPECT_EQ(survey.sameness, c.sameness);
         EXPECT_EQ(survey.sourceSha256, sha256.Hex(c.source).value);
         EXPECT_EQ(survey.targetSha256, c.target ? sha256.Hex(c.target).value : "");
+        EXPECT_TRUE(survey.targetPlain);
     }
+}
+
+TEST(SafeCopy, ASurveySaysATargetThatIsAnotherFilesSecondNameIsNotPlain)
+{
+    TempFolder folder;
+    const Sha256 sha256;
+    CopyObserver observer;
+    RetryBudget budget;
+    WriteTextFile(folder / L"source.tqf", "new form");
+    WriteTextFile(folder / L"elsewhere.txt", "a file the users of the folder may not read");
+    ASSERT_TRUE(CreateHardLinkW((folder / L"target.tqf").c_str(), (folder / L"elsewhere.txt").c_str(), nullptr));
+    const CopySurvey differing = SurveyCopy(folder / L"source.tqf", folder / L"target.tqf", sha256, observer, budget);
+    EXPECT_EQ(differing.error, static_cast<unsigned long>(ERROR_SUCCESS));
+    EXPECT_EQ(differing.sameness, Sameness::Different);
+    EXPECT_FALSE(differing.targetPlain);
+    // One that holds the package's own bytes tells nothing new: it is current, as before.
+    WriteTextFile(folder / L"elsewhere.txt", "new form");
+    const CopySurvey same = SurveyCopy(folder / L"source.tqf", folder / L"target.tqf", sha256, observer, budget);
+    EXPECT_EQ(same.error, static_cast<unsigned long>(ERROR_SUCCESS));
+    EXPECT_EQ(same.sameness, Sameness::Same);
 }
 
 TEST(Retry, AFolderIsNeverHeldByAnotherProgram)
