@@ -18,8 +18,8 @@
 // (its kind, its request or first bytes, and how many such calls came before it
 // in the work), and a whole sweep cuts again at each of the census's calls that
 // no cut landed on, its N moved as cuts nearest to it were seen to move. The
-// summary says how many of the census's calls were cut. States that are the
-// same (files and record) are checked once.
+// summary says how many of the census's calls were cut; a whole sweep fails
+// while any is not. States that are the same (files and record) are checked once.
 //
 // CI cuts a sample (the first and last N of each kind and a few between);
 // CUT_EVERYWHERE=all cuts at every N, as scripts/cut-everywhere.sh does.
@@ -44,7 +44,7 @@ constexpr int kSamplePerKind = 4;
 constexpr int kPastTheCensus = 20;
 // A whole sweep cuts again at most this many times for each of the census's
 // calls that no cut landed on.
-constexpr std::size_t kTriesPerMissedCall = 4;
+constexpr std::size_t kTriesPerMissedCall = 8;
 // A run held at its record: the flush of its journal's last text (its last
 // fsync before the record) made to last this many microseconds, and waited
 // for this many milliseconds at most.
@@ -102,6 +102,29 @@ Trace TraceOf(const std::string& output, const std::string& thread)
         trace.calls.push_back(std::move(seen));
     }
     return trace;
+}
+
+// The drift to try next for a call at this N of its kind: of the drifts seen
+// (where cuts landed: the census's N of the call landed on, and how far the
+// cut's N was from it), the one seen nearest to it that is not tried yet;
+// once every one is tried, the untried drift closest to the nearest seen.
+int NextDrift(const std::multimap<int, int>& seen, int nth, const std::set<int>& tried)
+{
+    std::optional<std::pair<int, int>> nearest, nearestUntried; // how far from the call, the drift seen there
+    for (const auto& [at, by] : seen) {
+        const std::pair<int, int> candidate{std::abs(at - nth), by};
+        if (!nearest || candidate.first < nearest->first)
+            nearest = candidate;
+        if (!tried.contains(by) && (!nearestUntried || candidate.first < nearestUntried->first))
+            nearestUntried = candidate;
+    }
+    if (nearestUntried)
+        return nearestUntried->second;
+    const int around = nearest ? nearest->second : 0;
+    for (int step = 0;; ++step)
+        for (const int by : {around + step, around - step})
+            if (!tried.contains(by))
+                return by;
 }
 
 // The text strace shows for these UTF-16 characters in a buffer, with -xx.
@@ -237,14 +260,33 @@ protected:
     }
 
     // The points of a run: every call of its main thread from the moment it first
-    // names the installation folder (before that it only starts up).
-    std::vector<Call> Census(const std::wstring& arguments)
+    // names the installation folder (before that it only starts up), as most
+    // runs make them: a run that waited once more than others has a call they
+    // never make, so the census is the first of up to three uncut runs, each
+    // on the host as prepare() leaves it, whose calls another one makes alike.
+    std::vector<Call> Census(const std::function<void()>& prepare, const std::wstring& arguments)
     {
-        Trace census = Traced(arguments);
-        EXPECT_FALSE(census.killed);
-        std::erase_if(census.calls, [](const Call& call) { return call.work < 0; });
-        EXPECT_FALSE(census.calls.empty()) << "the run never named its installation folder";
-        return census.calls;
+        constexpr int kRunsAtMost = 3;
+        const auto placesOf = [](const std::vector<Call>& calls) {
+            std::vector<std::string> places;
+            for (const Call& call : calls)
+                places.push_back(call.place);
+            return places;
+        };
+        std::vector<std::vector<Call>> runs;
+        for (int run = 0; run < kRunsAtMost; ++run) {
+            prepare();
+            Trace census = Traced(arguments);
+            EXPECT_FALSE(census.killed);
+            std::erase_if(census.calls, [](const Call& call) { return call.work < 0; });
+            EXPECT_FALSE(census.calls.empty()) << "the run never named its installation folder";
+            for (const std::vector<Call>& earlier : runs)
+                if (placesOf(earlier) == placesOf(census.calls))
+                    return earlier;
+            runs.push_back(std::move(census.calls));
+        }
+        std::printf("cut-everywhere: no two of %d uncut runs made the same calls; the first is the census\n", kRunsAtMost);
+        return runs.front();
     }
 
     // The last call of this kind before the first that names this: flushes
@@ -312,8 +354,7 @@ protected:
     Sweep CutAtEveryPoint(const char* what, const std::function<void()>& prepare, const std::wstring& arguments,
                           const std::vector<Check>& checks)
     {
-        prepare();
-        const std::vector<Call> census = Census(arguments);
+        const std::vector<Call> census = Census(prepare, arguments);
         Sweep sweep;
         sweep.census = census.size();
         std::set<std::string> seen;
@@ -323,20 +364,21 @@ protected:
         std::map<std::string, int> censusNth;
         for (const Call& call : census)
             censusNth[call.place] = call.point.nth;
-        const auto cutAt = [&](const CutPoint& point) {
+        // What the cut landed on, or nothing when the run ended before it.
+        const auto cutAt = [&](const CutPoint& point) -> std::optional<Call> {
             ++sweep.points;
             prepare();
             const std::string inject = point.call + ":signal=KILL:when=" + std::to_string(point.nth);
             const Trace trace = Traced(arguments, inject);
             if (!trace.killed)
-                return; // this run ended before its Nth call of that kind
+                return std::nullopt; // this run ended before its Nth call of that kind
             ++sweep.cut;
-            const Call& landed = trace.calls.back();
+            const Call landed = trace.calls.back();
             sweep.placesCut.insert(landed.place);
             if (const auto nth = censusNth.find(landed.place); nth != censusNth.end())
                 drift[point.call].emplace(nth->second, point.nth - nth->second);
             if (!seen.insert(StateKey()).second)
-                return;
+                return landed;
             ++sweep.states;
             const std::string where = std::string(what) + " cut at " + inject + " (call " + std::to_string(landed.work) +
                                       " of the work: " + landed.place + ")";
@@ -347,29 +389,27 @@ protected:
                 }
                 checks[i](where);
             }
+            return landed;
         };
         for (const CutPoint& point : PointsOf(census)) {
             cutAt(point);
             if (HasFailure())
                 break; // the first broken promise says enough
         }
-        // Each call of the census no cut landed on, cut at its N moved by the
-        // drifts seen nearest to it among calls of its kind: the calls a wait or
-        // a retry adds shift every later N alike, the same in runs that wait
-        // at the same place.
+        // Each call of the census no cut landed on, cut again at its N moved by
+        // the drift seen nearest to it among calls of its kind, each try's own
+        // landing counted too: the calls a wait or a retry adds shift every
+        // later N alike, the same in runs that wait at the same place.
+        std::map<std::string, std::string> retried; // for each call retried, where its cuts landed
         if (WholeSweep())
             for (const Call& call : census) {
-                std::vector<std::pair<int, int>> nearest; // how far from the call, the drift seen there
-                for (const auto& [nth, by] : drift[call.point.call])
-                    nearest.emplace_back(std::abs(nth - call.point.nth), by);
-                std::stable_sort(nearest.begin(), nearest.end(),
-                                 [](const auto& a, const auto& b) { return a.first < b.first; });
                 std::set<int> tried;
-                for (const auto& [distance, by] : nearest) {
-                    if (tried.size() >= kTriesPerMissedCall || HasFailure() || sweep.placesCut.contains(call.place))
-                        break;
-                    if (tried.insert(by).second)
-                        cutAt({call.point.call, call.point.nth + by, ""});
+                while (tried.size() < kTriesPerMissedCall && !HasFailure() && !sweep.placesCut.contains(call.place)) {
+                    const int by = NextDrift(drift[call.point.call], call.point.nth, tried);
+                    tried.insert(by);
+                    const int nth = call.point.nth + by;
+                    const std::optional<Call> landed = cutAt({call.point.call, nth, ""});
+                    retried[call.place] += " when=" + std::to_string(nth) + ": " + (landed ? landed->place : "not cut") + ";";
                 }
             }
         std::size_t censusCut = 0;
@@ -377,14 +417,19 @@ protected:
         for (const Call& call : census)
             if (sweep.placesCut.contains(call.place))
                 ++censusCut;
-            else if (missed.size() < 2000)
-                missed += "  " + call.place + "\n";
+            else if (missed.size() < 4000)
+                missed += "  " + call.place + " (when=" + std::to_string(call.point.nth) + " in the census) landed on:" +
+                          retried[call.place] + "\n";
         std::printf("cut-everywhere: %s: %zu calls in the census's work, %zu points tried, %zu cut, %zu of the "
                     "census's calls cut, %zu distinct states checked\n",
                     what, sweep.census, sweep.points, sweep.cut, censusCut, sweep.states);
         if (WholeSweep() && !missed.empty())
             std::printf("cut-everywhere: %s: the census's calls no cut landed on:\n%s", what, missed.c_str());
         std::fflush(stdout);
+        // A whole sweep proves every point: a call no cut landed on is a state unchecked.
+        if (WholeSweep() && !HasFailure()) {
+            EXPECT_EQ(censusCut, sweep.census) << what << ": the census's calls no cut landed on:\n" << missed;
+        }
         return sweep;
     }
 
@@ -541,4 +586,3 @@ TEST_F(CutEverywhere, ARunHeldAtItsRecordKeepsASecondRunAndAnUndoOut)
         EXPECT_EQ(secondExit, kRetryLater) << Utf8(second) << ": the first run still held the installation";
     }
 }
-
