@@ -44,7 +44,7 @@ constexpr int kSamplePerKind = 4;
 constexpr int kPastTheCensus = 20;
 // A whole sweep cuts again at most this many times for each of the census's
 // calls that no cut landed on.
-constexpr std::size_t kTriesPerMissedCall = 8;
+constexpr std::size_t kTriesPerMissedCall = 12;
 // A run held at its record: the flush of its journal's last text (its last
 // fsync before the record) made to last this many microseconds, and waited
 // for this many milliseconds at most.
@@ -104,27 +104,27 @@ Trace TraceOf(const std::string& output, const std::string& thread)
     return trace;
 }
 
-// The drift to try next for a call at this N of its kind: of the drifts seen
-// (where cuts landed: the census's N of the call landed on, and how far the
-// cut's N was from it), the one seen nearest to it that is not tried yet;
-// once every one is tried, the untried drift closest to the nearest seen.
-int NextDrift(const std::multimap<int, int>& seen, int nth, const std::set<int>& tried)
+// The drift to try next for a call at this N of its kind: around the drift
+// seen nearest to it (where cuts landed: the census's N of the call landed on,
+// and how far the cut's N was from it), that drift, one more or one less,
+// whichever was tried the fewest times. A busy machine makes each run wait a
+// call more or less here and there, so the same N is worth trying again.
+int NextDrift(const std::multimap<int, int>& seen, int nth, const std::map<int, int>& triesOfDrift)
 {
-    std::optional<std::pair<int, int>> nearest, nearestUntried; // how far from the call, the drift seen there
-    for (const auto& [at, by] : seen) {
-        const std::pair<int, int> candidate{std::abs(at - nth), by};
-        if (!nearest || candidate.first < nearest->first)
+    std::optional<std::pair<int, int>> nearest; // how far from the call, the drift seen there
+    for (const auto& [at, by] : seen)
+        if (const std::pair<int, int> candidate{std::abs(at - nth), by}; !nearest || candidate.first < nearest->first)
             nearest = candidate;
-        if (!tried.contains(by) && (!nearestUntried || candidate.first < nearestUntried->first))
-            nearestUntried = candidate;
-    }
-    if (nearestUntried)
-        return nearestUntried->second;
     const int around = nearest ? nearest->second : 0;
-    for (int step = 0;; ++step)
-        for (const int by : {around + step, around - step})
-            if (!tried.contains(by))
-                return by;
+    const auto tries = [&](int by) {
+        const auto found = triesOfDrift.find(by);
+        return found == triesOfDrift.end() ? 0 : found->second;
+    };
+    int best = around;
+    for (const int by : {around + 1, around - 1})
+        if (tries(by) < tries(best))
+            best = by;
+    return best;
 }
 
 // The text strace shows for these UTF-16 characters in a buffer, with -xx.
@@ -399,14 +399,16 @@ protected:
         // Each call of the census no cut landed on, cut again at its N moved by
         // the drift seen nearest to it among calls of its kind, each try's own
         // landing counted too: the calls a wait or a retry adds shift every
-        // later N alike, the same in runs that wait at the same place.
+        // later N alike, the same in runs that wait at the same place, and a
+        // run that waits less lands on it at the N another missed.
         std::map<std::string, std::string> retried; // for each call retried, where its cuts landed
         if (WholeSweep())
             for (const Call& call : census) {
-                std::set<int> tried;
-                while (tried.size() < kTriesPerMissedCall && !HasFailure() && !sweep.placesCut.contains(call.place)) {
-                    const int by = NextDrift(drift[call.point.call], call.point.nth, tried);
-                    tried.insert(by);
+                std::map<int, int> triesOfDrift;
+                for (std::size_t tries = 0;
+                     tries < kTriesPerMissedCall && !HasFailure() && !sweep.placesCut.contains(call.place); ++tries) {
+                    const int by = NextDrift(drift[call.point.call], call.point.nth, triesOfDrift);
+                    ++triesOfDrift[by];
                     const int nth = call.point.nth + by;
                     const std::optional<Call> landed = cutAt({call.point.call, nth, ""});
                     retried[call.place] += " when=" + std::to_string(nth) + ": " + (landed ? landed->place : "not cut") + ";";
