@@ -99,6 +99,15 @@ std::wstring ComparableFolderText(const std::wstring& folder)
     return text;
 }
 
+std::wstring CaseFoldedName(const std::wstring& name)
+{
+    std::wstring folded = name;
+    if (!folded.empty())
+        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name.c_str(), static_cast<int>(name.size()), folded.data(),
+                     static_cast<int>(folded.size()));
+    return folded;
+}
+
 bool SameFolder(const std::wstring& a, const std::wstring& b)
 {
     const std::wstring first = ComparableFolder(a), second = ComparableFolder(b);

@@ -29,6 +29,10 @@ std::wstring KnownFolderPath(KnownFolder folder);
 // backslashes, in upper case; one text for every spelling of one folder.
 std::wstring ComparableFolderText(const std::wstring& folder);
 
+// A file name as Windows folds its letter case (upper case, as the invariant
+// locale maps it): every spelling of one name in a folder has the same.
+std::wstring CaseFoldedName(const std::wstring& name);
+
 // Whether two texts name the same folder: made full, without trailing
 // backslashes, letter case ignored.
 bool SameFolder(const std::wstring& a, const std::wstring& b);

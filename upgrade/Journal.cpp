@@ -45,12 +45,6 @@ std::vector<std::string> Split(const std::string& line, char separator)
     return parts;
 }
 
-// Whether two form names are one file's on Windows, letter case aside.
-bool SameFormName(const std::wstring& a, const std::wstring& b)
-{
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
-}
-
 bool IsDigest(const std::string& text)
 {
     return text.size() == 64 &&
@@ -118,7 +112,10 @@ bool ReadRecordLine(const std::vector<std::string>& fields, JournalContents& con
     return true;
 }
 
-bool ReadFormLine(const std::vector<std::string>& fields, JournalContents& contents)
+// Where each form read so far is listed, under its name case-folded.
+using ListedAt = std::unordered_map<std::wstring, std::size_t>;
+
+bool ReadFormLine(const std::vector<std::string>& fields, JournalContents& contents, ListedAt& listedAt)
 {
     if (fields.size() != 4 || (fields[1] != kAbsent && !IsDigest(fields[1])) || !IsDigest(fields[2]))
         return false;
@@ -126,12 +123,10 @@ bool ReadFormLine(const std::vector<std::string>& fields, JournalContents& conte
     if (!IsPlainFormName(form.name))
         return false;
     // A form named again keeps its first "before": the bytes before the upgrade.
-    for (JournalForm& listed : contents.forms)
-        if (SameFormName(listed.name, form.name)) {
-            listed.after = form.after;
-            return true;
-        }
-    contents.forms.push_back(std::move(form));
+    if (const auto [at, added] = listedAt.emplace(CaseFoldedName(form.name), contents.forms.size()); !added)
+        contents.forms[at->second].after = form.after;
+    else
+        contents.forms.push_back(std::move(form));
     return true;
 }
 
@@ -159,12 +154,16 @@ unsigned long MakeJournalFolder(const std::wstring& folder)
 
 } // namespace
 
-const JournalForm* JournalContents::Find(const std::wstring& name) const
+JournalFormsByName::JournalFormsByName(const std::vector<JournalForm>& forms)
 {
     for (const JournalForm& form : forms)
-        if (SameFormName(form.name, name))
-            return &form;
-    return nullptr;
+        forms_.emplace(CaseFoldedName(form.name), form);
+}
+
+const JournalForm* JournalFormsByName::Find(const std::wstring& name) const
+{
+    const auto found = forms_.find(CaseFoldedName(name));
+    return found == forms_.end() ? nullptr : &found->second;
 }
 
 bool IsPlainFormName(const std::wstring& name)
@@ -214,6 +213,7 @@ std::optional<JournalContents> ReadJournal(const std::string& text)
     if (lines.empty() || lines.front() != kHeader)
         return std::nullopt;
     bool recordRead = false;
+    ListedAt listedAt;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::vector<std::string> fields = Split(lines[i], '\t');
         const std::string& kind = fields.front();
@@ -224,7 +224,7 @@ std::optional<JournalContents> ReadJournal(const std::string& text)
         } else if (kind == "record" && !recordRead) {
             read = recordRead = ReadRecordLine(fields, contents);
         } else if (kind == "form") {
-            read = ReadFormLine(fields, contents);
+            read = ReadFormLine(fields, contents, listedAt);
         } else if (kind == "state") {
             read = ReadStateLine(fields, contents);
         }
@@ -319,8 +319,9 @@ unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, co
             lines += StateLine(JournalContents::State::Upgrading);
         if (std::find(contents.packages.begin(), contents.packages.end(), package) == contents.packages.end())
             lines += PackageLine(package);
+        const JournalFormsByName listedForms(contents.forms);
         for (const JournalForm& form : forms) {
-            const JournalForm* listed = contents.Find(form.name);
+            const JournalForm* listed = listedForms.Find(form.name);
             if (!listed)
                 lines += FormLine(form);
             else if (listed->after != form.after)

@@ -14,6 +14,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 inline constexpr wchar_t kJournalFolderName[] = L"表格升级备份";
@@ -36,8 +37,19 @@ struct JournalContents {
     // One per form: its "before" from the line that first named it, its "after"
     // from the last.
     std::vector<JournalForm> forms;
+};
+
+// A journal's forms by name, letter case aside as Windows folds it in a folder:
+// each found in one look-up, however many forms the journal lists.
+class JournalFormsByName {
+public:
+    JournalFormsByName() = default;
+    explicit JournalFormsByName(const std::vector<JournalForm>& forms);
 
     const JournalForm* Find(const std::wstring& name) const;
+
+private:
+    std::unordered_map<std::wstring, JournalForm> forms_; // under each name case-folded
 };
 
 // The journal's lines for these contents, and the contents read back from them.

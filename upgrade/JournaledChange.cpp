@@ -24,7 +24,7 @@ ChangeRefused JournaledChange::BeginRun(const std::wstring& package, const std::
             Checked<JournalContents> listed = journal_.Read();
             if (!listed.Found())
                 return {ChangeRefused::At::Journal, listed.error};
-            listed_ = std::move(listed.value);
+            listed_ = JournalFormsByName(listed.value.forms);
             journaled = true;
             journalNotKept_ = ERROR_SUCCESS;
         } else if (state_ == State::Begun || journal_.HoldsUnfinishedUpgrade()) {

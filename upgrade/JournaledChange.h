@@ -77,7 +77,7 @@ private:
     Journal& journal_;
     const bool takesRecord_;
     State state_ = State::NotBegun;
-    JournalContents listed_; // what the journal names, once a run has begun with it
+    JournalFormsByName listed_; // what the journal names, once a run has begun with it
     std::set<std::string> keptByThisRun_; // the digests of the bytes this run has kept
     unsigned long journalNotKept_ = 0;
 };

@@ -271,14 +271,9 @@ std::optional<std::pair<std::wstring, std::wstring>> CaseTwinsOf(const std::vect
     // Each name under its upper-case spelling, as Windows folds letter case: a
     // second name under a key already taken is a twin.
     std::map<std::wstring, const std::wstring*> seen;
-    for (const std::wstring& name : names) {
-        std::wstring key = name;
-        if (!key.empty())
-            LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name.c_str(), static_cast<int>(name.size()), key.data(),
-                         static_cast<int>(key.size()));
-        if (const auto [at, added] = seen.emplace(std::move(key), &name); !added)
+    for (const std::wstring& name : names)
+        if (const auto [at, added] = seen.emplace(CaseFoldedName(name), &name); !added)
             return std::pair{*at->second, name};
-    }
     return std::nullopt;
 }
 

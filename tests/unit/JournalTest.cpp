@@ -59,6 +59,25 @@ TEST(Journal, AFormNamedAgainKeepsItsFirstBeforeAndItsLastAfter)
     EXPECT_EQ(read->state, JournalContents::State::Undoing) << "the last state line counts";
 }
 
+TEST(Journal, AFormIsFoundByItsNameInAnyLetterCaseAndNoOtherIs)
+{
+    const JournalFormsByName listed({{L"钢筋 Äb.tqf", kOld, kNew}, {L"new.TQF", "", kNew}});
+    const struct {
+        const wchar_t* name;
+        const char* before; // nullptr: not found
+    } cases[] = {
+        {L"钢筋 Äb.tqf", kOld.c_str()}, {L"钢筋 äB.TQF", kOld.c_str()}, {L"NEW.tqf", ""},
+        {L"钢筋 Ab.tqf", nullptr},      {L"new.tqf ", nullptr},          {L"other.tqf", nullptr},
+    };
+    for (const auto& c : cases) {
+        const JournalForm* found = listed.Find(c.name);
+        ASSERT_EQ(found != nullptr, c.before != nullptr) << c.name;
+        if (found) {
+            EXPECT_EQ(found->before, c.before);
+        }
+    }
+}
+
 TEST(Journal, WhatThisProgramDoesNotWriteIsRefused)
 {
     const std::string header = JournalText(JournalContents{});
