@@ -17,20 +17,32 @@
 
 namespace {
 
-// The hex SHA-256 of a file; empty when there is no file, and the error when
-// it cannot be read. A form another program holds for a moment is waited for,
-// as a run does.
-Checked<std::string> DigestOf(const Sha256& sha256, const std::wstring& path, UpgradeProgress& progress,
-                              RetryBudget& budget)
+// A digest as read, read again while another program holds the file for a
+// moment, as a run waits for it.
+template <typename ReadDigest>
+Checked<std::string> DigestWithRetries(const ReadDigest& read, UpgradeProgress& progress, RetryBudget& budget)
 {
     Checked<std::string> digest;
     digest.error = WithRetries(
         [&] {
-            digest = sha256.HexOfFile(path);
-            return digest.error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : digest.error;
+            digest = read();
+            return digest.error;
         },
         progress.Pauser(), budget);
     return digest;
+}
+
+// The hex SHA-256 of a form; empty when there is no file, and the error when
+// it cannot be read.
+Checked<std::string> DigestOf(const Sha256& sha256, const std::wstring& path, UpgradeProgress& progress,
+                              RetryBudget& budget)
+{
+    return DigestWithRetries(
+        [&] {
+            Checked<std::string> digest = sha256.HexOfFile(path);
+            return digest.error == ERROR_FILE_NOT_FOUND ? Checked<std::string>{} : digest;
+        },
+        progress, budget);
 }
 
 // What a form of the journal holds now, against its bytes before and after the upgrade.
@@ -68,13 +80,8 @@ FormResult PutBack(const JournalForm& form, const std::wstring& target, const Jo
         return error == ERROR_SUCCESS ? FormResult{form.name, FormStatus::Removed} : FailedOn(form.name, error, target);
     }
     const std::wstring kept = journal.KeptCopy(form.before);
-    Checked<std::string> digest;
-    digest.error = WithRetries(
-        [&] {
-            digest = DigestOfPlainFile(kept, sha256, OtherNames::Allowed);
-            return digest.error;
-        },
-        progress.Pauser(), budget);
+    const Checked<std::string> digest =
+        DigestWithRetries([&] { return DigestOfPlainFile(kept, sha256, OtherNames::Allowed); }, progress, budget);
     if (!digest.Found())
         return FailedOn(form.name, digest.error, kept);
     if (digest.value != form.before)
