@@ -204,7 +204,7 @@ Holder::Holder(const std::wstring& program, const std::wstring& file, const std:
     startup.cb = sizeof startup;
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process_))
-        throw std::runtime_error("cannot start the holder");
+        throw std::runtime_error("cannot start the holder (error " + std::to_string(GetLastError()) + ")");
     WaitUntil("the holder to hold the file", [&] {
         const UniqueFile probe(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -278,7 +278,7 @@ RunningProgram::RunningProgram(const std::wstring& program, const std::wstring& 
     }
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, elsewhere.c_str(),
                         &startup, &process_))
-        throw std::runtime_error("cannot start the program");
+        throw std::runtime_error("cannot start the program (error " + std::to_string(GetLastError()) + ")");
 }
 
 RunningProgram::~RunningProgram()
