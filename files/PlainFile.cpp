@@ -30,6 +30,24 @@ std::optional<unsigned long> MarkForDeletion(HANDLE file)
                                                                                        : GetLastError();
 }
 
+// The basic information of an open file (times and attributes), as Vista's
+// GetFileInformationByHandleEx and SetFileInformationByHandle take it with
+// their class FileBasicInfo (0), named here since the headers for XP do not
+// declare them.
+struct BasicInformation {
+    LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime;
+    DWORD fileAttributes;
+};
+constexpr int kFileBasicInfo = 0;
+using FileInformationCall = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+
+FileInformationCall FileInformationFunction(const char* name)
+{
+    FileInformationCall call = nullptr;
+    FindFunction(GetModuleHandleW(L"kernel32.dll"), name, call);
+    return call;
+}
+
 // What the checks of a plain file need of an open file.
 struct AttributesAndLinks {
     unsigned long attributes = 0;
@@ -43,19 +61,15 @@ Checked<AttributesAndLinks> AttributesAndLinksOf(HANDLE file)
 {
     // Vista's GetFileInformationByHandleEx with its classes FileBasicInfo (0)
     // and FileStandardInfo (1), named here since the headers for XP do not declare them.
-    using GetInformation = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
-    struct {
-        LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime;
-        DWORD fileAttributes;
-    } basic{};
+    BasicInformation basic{};
     struct {
         LARGE_INTEGER allocationSize, endOfFile;
         DWORD numberOfLinks;
         BOOLEAN deletePending, directory;
     } standard{};
-    GetInformation getInformation = nullptr;
-    if (FindFunction(GetModuleHandleW(L"kernel32.dll"), "GetFileInformationByHandleEx", getInformation)) {
-        if (!getInformation(file, 0, &basic, sizeof basic) || !getInformation(file, 1, &standard, sizeof standard))
+    if (const FileInformationCall getInformation = FileInformationFunction("GetFileInformationByHandleEx")) {
+        if (!getInformation(file, kFileBasicInfo, &basic, sizeof basic) ||
+            !getInformation(file, 1, &standard, sizeof standard))
             return {{}, GetLastError()};
         return {{basic.fileAttributes, standard.numberOfLinks}, ERROR_SUCCESS};
     }
@@ -203,15 +217,83 @@ unsigned long TrustedFolderError(const std::wstring& folder)
 unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames)
 {
     // Unshared: it opens only while no program holds the file.
-    Checked<UniqueFile> plain = OpenPlainFile(path, DELETE | FILE_READ_ATTRIBUTES, 0, OPEN_EXISTING, 0, otherNames);
+    Checked<UniqueFile> plain = OpenPlainFile(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+                                              OPEN_EXISTING, 0, otherNames);
     if (!plain.Found())
         return plain.error;
-    if (const std::optional<unsigned long> marked = MarkForDeletion(plain.value.get()))
+    // Windows deletes no read-only file: the attribute goes first, and comes
+    // back for the file's other names once this one is marked.
+    const Checked<bool> wasReadOnly = SetReadOnly(plain.value.get(), path, false);
+    if (!wasReadOnly.Found())
+        return wasReadOnly.error;
+    if (const std::optional<unsigned long> marked = MarkForDeletion(plain.value.get())) {
+        if (wasReadOnly.value)
+            SetReadOnly(plain.value.get(), path, true);
         return *marked;
+    }
     // XP: the name is deleted once the check's handle is closed. XP has no
     // symbolic links to files, and deleting a name never deletes through one.
     plain.value.reset();
-    return DeleteFileW(path.c_str()) ? ERROR_SUCCESS : GetLastError();
+    if (DeleteFileW(path.c_str()))
+        return ERROR_SUCCESS;
+    const unsigned long error = GetLastError();
+    if (wasReadOnly.value)
+        SetFileAttributesW(path.c_str(), GetFileAttributesW(path.c_str()) | FILE_ATTRIBUTE_READONLY);
+    return error;
+}
+
+Checked<bool> SetReadOnly(HANDLE file, const std::wstring& path, bool readOnly)
+{
+    const FileInformationCall getInformation = FileInformationFunction("GetFileInformationByHandleEx");
+    const FileInformationCall setInformation = FileInformationFunction("SetFileInformationByHandle");
+    BasicInformation basic{};
+    if (getInformation && setInformation) {
+        if (!getInformation(file, kFileBasicInfo, &basic, sizeof basic))
+            return {false, GetLastError()};
+    } else {
+        // XP: by its path, which the caller has just opened and checked.
+        basic.fileAttributes = GetFileAttributesW(path.c_str());
+        if (basic.fileAttributes == INVALID_FILE_ATTRIBUTES)
+            return {false, GetLastError()};
+    }
+    const bool was = (basic.fileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (was == readOnly)
+        return {was, ERROR_SUCCESS};
+    DWORD attributes = readOnly ? basic.fileAttributes | FILE_ATTRIBUTE_READONLY
+                                : basic.fileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    // No attribute at all is said as "normal"; 0 would leave them as they are.
+    if ((attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL)) == 0)
+        attributes = FILE_ATTRIBUTE_NORMAL;
+    else
+        attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
+    if (getInformation && setInformation) {
+        // Times of 0 are left as they are.
+        BasicInformation change{};
+        change.fileAttributes = attributes;
+        if (!setInformation(file, kFileBasicInfo, &change, sizeof change))
+            return {was, GetLastError()};
+    } else if (!SetFileAttributesW(path.c_str(), attributes)) {
+        return {was, GetLastError()};
+    }
+    return {was, ERROR_SUCCESS};
+}
+
+Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path)
+{
+    const Checked<UniqueFile> plain =
+        OpenPlainFile(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, OtherNames::Allowed);
+    if (!plain.Found())
+        return {false, plain.error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : plain.error};
+    return SetReadOnly(plain.value.get(), path, false);
+}
+
+unsigned long SetReadOnlyOfPlainFile(const std::wstring& path)
+{
+    const Checked<UniqueFile> plain =
+        OpenPlainFile(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, OtherNames::Allowed);
+    return plain.Found() ? SetReadOnly(plain.value.get(), path, true).error : plain.error;
 }
 
 unsigned long MovePlainFile(const std::wstring& from, const std::wstring& to)

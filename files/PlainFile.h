@@ -52,9 +52,25 @@ Checked<std::string> DigestOfPlainFile(const std::wstring& path, const Sha256& s
 // system's error.
 unsigned long TrustedFolderError(const std::wstring& folder);
 
-// Deletes the file when it is plain and no program holds it open: ERROR_SUCCESS,
+// Deletes the file when it is plain and no program holds it open, a read-only
+// one too (its other names keep the attribute, but on XP): ERROR_SUCCESS,
 // kNotAPlainFile, or the system's error (a sharing violation while it is held).
 unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames = OtherNames::Refused);
+
+// Sets or clears the read-only attribute of an open file, through its handle
+// (by its path on XP, which has no way through a handle): whether it had the
+// attribute before, with ERROR_SUCCESS or the system's error. The handle needs
+// FILE_READ_ATTRIBUTES and FILE_WRITE_ATTRIBUTES.
+Checked<bool> SetReadOnly(HANDLE file, const std::wstring& path, bool readOnly);
+
+// Clears the read-only attribute of the plain file at the path (a second name
+// allowed), so that Windows lets it be replaced: whether it had it. A file that
+// is not there had none.
+Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path);
+
+// Gives the plain file at the path (a second name allowed) the read-only
+// attribute: ERROR_SUCCESS or the system's error.
+unsigned long SetReadOnlyOfPlainFile(const std::wstring& path);
 
 // Renames a plain file, replacing whatever name stands at the destination (a
 // link there is replaced, never followed): ERROR_SUCCESS, kNotAPlainFile, or the

@@ -5,6 +5,7 @@
 #include "system/Handles.h"
 #include "system/Path.h"
 #include "files/PlainFile.h"
+#include "system/SystemLibrary.h"
 
 #include <windows.h>
 
@@ -116,6 +117,88 @@ SafeCopyResult Failed(unsigned long error, CopyFailure failure)
     return result;
 }
 
+// Gives the read-only attribute back to a file that a replace took the name
+// of, under the names it still has (a kept copy of it): found by its identity
+// on the volume of the folder `onVolume` (Vista and later; on XP it stays
+// without).
+void SetReadOnlyById(const FileIdentity& replaced, HANDLE onVolume)
+{
+    struct FileIdDescriptor {
+        DWORD size;
+        int type; // FileIdType (0)
+        LARGE_INTEGER id;
+        BYTE rest[16 - sizeof(LARGE_INTEGER)];
+    };
+    using OpenById = HANDLE(WINAPI*)(HANDLE, FileIdDescriptor*, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD);
+    OpenById openById = nullptr;
+    if (!FindFunction(GetModuleHandleW(L"kernel32.dll"), "OpenFileById", openById))
+        return;
+    FileIdDescriptor descriptor{sizeof descriptor, 0, {}, {}};
+    descriptor.id.QuadPart = static_cast<LONGLONG>(replaced.index);
+    const UniqueFile file(openById(onVolume, &descriptor, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, 0));
+    if (file)
+        SetReadOnly(file.get(), L"", true);
+}
+
+// A read-only target, as Windows refuses to replace one: its identity, and the
+// attribute cleared (on the files it names) until the replace is done.
+struct ReadOnlyTarget {
+    bool was = false;
+    FileIdentity identity;
+};
+
+// Clears the attribute of a read-only target just before its replace, as
+// installers do. A target that is not there, or not a plain file (a link at its
+// name is replaced, never followed), is left as it is.
+ReadOnlyTarget ClearReadOnlyBeforeReplace(const std::wstring& target)
+{
+    ReadOnlyTarget readOnly;
+    const Checked<UniqueFile> plain =
+        OpenPlainFile(target, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, OtherNames::Allowed);
+    if (!plain.Found())
+        return readOnly;
+    const Checked<FileIdentity> identity = IdentityOf(plain.value.get());
+    const Checked<bool> was = SetReadOnly(plain.value.get(), target, false);
+    readOnly.was = was.Found() && was.value && identity.Found();
+    readOnly.identity = identity.value;
+    return readOnly;
+}
+
+// Renames `from` over the target in one step, tried again while another program
+// holds the target for a moment; a read-only target is replaced too, and the
+// file it named keeps its attribute under any other name it has. With
+// `replacement` (the open file at `from`), what takes the target's place gets
+// the attribute the target had.
+unsigned long ReplaceTarget(const std::wstring& from, const std::wstring& target, HANDLE replacement,
+                            CopyObserver& observer, RetryBudget& budget)
+{
+    const ReadOnlyTarget readOnly = ClearReadOnlyBeforeReplace(target);
+    if (readOnly.was && replacement)
+        SetReadOnly(replacement, from, true);
+    const unsigned long error = WithRetries(
+        [&]() -> unsigned long {
+            return MoveFileExW(from.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                       ? ERROR_SUCCESS
+                       : GetLastError();
+        },
+        observer.Pauser(), budget);
+    if (readOnly.was) {
+        if (error != ERROR_SUCCESS) {
+            SetReadOnlyOfPlainFile(target);
+            if (replacement)
+                SetReadOnly(replacement, from, false); // so that it can be removed
+        } else if (const UniqueFile folder(CreateFileW(ExtractFileDir(target).c_str(), FILE_READ_ATTRIBUTES,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                   folder) {
+            SetReadOnlyById(readOnly.identity, folder.get());
+        }
+    }
+    return error;
+}
+
 // The digest's text, once the bytes it saw are the ones that count.
 void TakeDigest(std::optional<Sha256::Hash>& digest, SafeCopyResult& result)
 {
@@ -223,14 +306,7 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
         failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Refused;
     }
     if (error == ERROR_SUCCESS) {
-        error = WithRetries(
-            [&]() -> unsigned long {
-                return MoveFileExW(temporaryPath.c_str(), target.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                           ? ERROR_SUCCESS
-                           : GetLastError();
-            },
-            observer.Pauser(), budget);
+        error = ReplaceTarget(temporaryPath, target, copy.get(), observer, budget);
         failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Target;
     }
     copy.reset();
@@ -273,6 +349,21 @@ SafeCopyResult KeepUnderNewName(const std::wstring& file, const std::wstring& ne
     return {};
 }
 
+namespace {
+
+// Whether a link of a file could not be made where a copy of it can: a volume
+// or a share with no links, another volume, a file at the file system's limit
+// of names (NTFS: 1023; ext4 under Wine says ERROR_GEN_FAILURE), or a path
+// longer than links may take.
+bool NoLinkHere(unsigned long error)
+{
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SAME_DEVICE ||
+           error == ERROR_ACCESS_DENIED || error == ERROR_TOO_MANY_LINKS || error == ERROR_GEN_FAILURE ||
+           error == ERROR_PATH_NOT_FOUND;
+}
+
+} // namespace
+
 SafeCopyResult LinkIntoPlace(const std::wstring& file, const std::wstring& target, CopyObserver& observer,
                              RetryBudget& budget)
 {
@@ -284,18 +375,12 @@ SafeCopyResult LinkIntoPlace(const std::wstring& file, const std::wstring& targe
         linkPath = folder + NextTemporaryName();
         error = CreateHardLinkW(linkPath.c_str(), file.c_str(), nullptr) ? ERROR_SUCCESS : GetLastError();
     }
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SAME_DEVICE ||
-        error == ERROR_ACCESS_DENIED)
-        return CopyFileSafely(file, target, observer, budget); // no link here
+    if (NoLinkHere(error))
+        return CopyFileSafely(file, target, observer, budget);
     if (error != ERROR_SUCCESS)
         return Failed(error, CopyFailure::Target);
-    error = WithRetries(
-        [&]() -> unsigned long {
-            return MoveFileExW(linkPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                       ? ERROR_SUCCESS
-                       : GetLastError();
-        },
-        observer.Pauser(), budget);
+    // The link is the file of before, with its own attributes.
+    error = ReplaceTarget(linkPath, target, nullptr, observer, budget);
     if (error != ERROR_SUCCESS) {
         DeleteFileW(linkPath.c_str());
         return Failed(error, CopyFailure::Target);

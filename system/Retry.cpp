@@ -46,10 +46,16 @@ bool IsHeldByAnotherProgram(unsigned long error, const std::wstring& path)
         return false;
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
         return true;
-    if (error != ERROR_ACCESS_DENIED)
-        return false;
-    const UniqueFile probe(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return error == ERROR_ACCESS_DENIED && IsOpenInAnotherProgram(path);
+}
+
+bool IsOpenInAnotherProgram(const std::wstring& path)
+{
+    // Asking to share nothing conflicts with every handle that reads, writes or
+    // deletes, whatever that handle shares: Windows replaces no file open so,
+    // even one opened with FILE_SHARE_DELETE.
+    const UniqueFile probe(
+        CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 

@@ -25,11 +25,15 @@ private:
 bool IsBriefHold(unsigned long error);
 
 // Whether a file failed with this error because another program has it open:
-// a sharing or lock violation, or "access denied" for a file that cannot be
-// opened for deletion even with all sharing allowed (Windows refuses a replace
-// over a file that another program holds that way). Another "access denied",
-// like a write-protected file or folder, is not; nor is a folder standing at the path.
+// a sharing or lock violation, or "access denied" for a file another program
+// has open (Windows refuses a replace over a file open in any way that reads,
+// writes or deletes it, whatever its sharing). Another "access denied", like a
+// write-protected file or folder, is not; nor is a folder standing at the path.
 bool IsHeldByAnotherProgram(unsigned long error, const std::wstring& path);
+
+// Whether another program has the file open to read, write or delete it, so
+// that it cannot be replaced now; a probe that writes nothing.
+bool IsOpenInAnotherProgram(const std::wstring& path);
 
 // Runs the action, which returns a Win32 error code, again while its error is a
 // brief hold and the budget allows; returns the last error.

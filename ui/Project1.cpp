@@ -38,6 +38,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     // Before anything loads a DLL by name: a DLL planted beside the program must
     // never stand in for a system one.
     LimitDllSearchToSystemFolder();
+    // A drive with no disk in it, or a file the loader cannot find, is an error
+    // the program handles, never a box of the system's that waits for someone
+    // (in session 0, for nobody).
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     EnforceRedirectionTrust();
     ExeDir = ExtractFileDir(Application.ExeName());
     ParsedSwitches parsed = ReadCommandLine(GetCommandLineW());

@@ -199,16 +199,6 @@ std::wstring HoldersOf(const std::vector<int>& held, const UpgradeReport& report
     return HoldersText(holders);
 }
 
-// Whether the file is still held: opening it for deletion with every sharing
-// allowed fails only while another program has it open without sharing so.
-// A probe writes nothing.
-bool StillHeld(const std::wstring& file)
-{
-    const UniqueFile probe(CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
-}
-
 // FormSet taken away, the rest of the record left as it is.
 RecordResult FormSetRemoved()
 {
@@ -240,7 +230,7 @@ void TryHeldFormsAgain(const TryFormsAgain& tryAgain, const UpgradeRequest& requ
             budget = RetryBudget(0, 0); // the wait itself is the retry
             // Only what has been let go is tried again.
             std::erase_if(held, [&](int index) {
-                return StillHeld(report.forms[static_cast<std::size_t>(index)].heldFile);
+                return IsOpenInAnotherProgram(report.forms[static_cast<std::size_t>(index)].heldFile);
             });
         } else {
             std::vector<std::wstring> names;

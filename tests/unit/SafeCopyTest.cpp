@@ -1,6 +1,7 @@
 // The safe replace under interference: files held for a moment, long names, and
 // what a cut-off run leaves behind.
 #include "system/Handles.h"
+#include "files/PlainFile.h"
 #include "files/SafeCopy.h"
 #include "tests/support/TestFiles.h"
 
@@ -14,6 +15,17 @@ struct CountedPauses : CopyObserver {
     unsigned long paused = 0;
     void Pause(unsigned long milliseconds) override { paused += milliseconds; }
 };
+
+bool IsReadOnly(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+void MakeReadOnly(const std::wstring& path)
+{
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+}
 
 UniqueFile HoldUnshared(const std::wstring& path)
 {
@@ -228,4 +240,69 @@ TEST(SafeCopy, ALeftoverGoesWhenPlainOrASecondNameOfTheProgramsOwnFile)
     EXPECT_TRUE(Exists(folder / L"~fu00000003FFFF.tmp")) << "a second name of another file stays";
     EXPECT_EQ(ReadTextFile(folder / L"kept"), "kept form");
     EXPECT_EQ(ReadTextFile(folder / L"other"), "someone else's");
+}
+
+TEST(Retry, AFileOpenInAnotherProgramIsHeldWhateverItShares)
+{
+    TempFolder folder;
+    const std::wstring form = folder / L"form.tqf";
+    WriteTextFile(form, "form");
+    struct Case {
+        const char* what;
+        DWORD access, share;
+        bool held;
+    };
+    const Case cases[] = {
+        {"read, sharing nothing", GENERIC_READ, 0, true},
+        {"read, sharing reading", GENERIC_READ, FILE_SHARE_READ, true},
+        {"read, sharing read, write and delete", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+         true},
+        {"write, sharing everything", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+        {"its attributes only", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+    };
+    for (const Case& c : cases) {
+        const UniqueFile holder(CreateFileW(form.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder) << c.what;
+        EXPECT_EQ(IsOpenInAnotherProgram(form), c.held) << c.what;
+        EXPECT_EQ(IsHeldByAnotherProgram(ERROR_ACCESS_DENIED, form), c.held) << c.what;
+    }
+    EXPECT_FALSE(IsOpenInAnotherProgram(form)) << "once nobody has it open";
+    EXPECT_FALSE(IsOpenInAnotherProgram(folder / L"missing.tqf"));
+}
+
+TEST(SafeCopy, AReadOnlyTargetIsReplacedAndItsOldFileKeepsTheAttribute)
+{
+    TempFolder folder;
+    WriteTextFile(folder / L"source.tqf", "new");
+    WriteTextFile(folder / L"form.tqf", "old");
+    MakeReadOnly(folder / L"form.tqf");
+    CountedPauses pauses;
+    RetryBudget budget;
+    SafeCopyOptions options;
+    // Kept before the replace as a run keeps it: a second name of the old file.
+    options.beforeReplace = [&](const std::string&, RetryBudget&) -> unsigned long {
+        return CreateHardLinkW((folder / L"kept").c_str(), (folder / L"form.tqf").c_str(), nullptr) ? ERROR_SUCCESS
+                                                                                                  : GetLastError();
+    };
+    const SafeCopyResult copied = CopyFileSafely(folder / L"source.tqf", folder / L"form.tqf", pauses, budget, options);
+    ASSERT_EQ(copied.error, 0u);
+    EXPECT_EQ(ReadTextFile(folder / L"form.tqf"), "new");
+    EXPECT_TRUE(IsReadOnly(folder / L"form.tqf")) << "the new form is read-only as the old one was";
+    EXPECT_EQ(ReadTextFile(folder / L"kept"), "old");
+    EXPECT_TRUE(IsReadOnly(folder / L"kept")) << "the old file keeps its attribute under its other name";
+    EXPECT_FALSE(IsReadOnly(folder / L"source.tqf"));
+    EXPECT_EQ(pauses.paused, 0u) << "no waiting for a target that is only read-only";
+
+    // Put back from the kept copy, over the read-only new form: the old file
+    // again, read-only as before.
+    ASSERT_EQ(LinkIntoPlace(folder / L"kept", folder / L"form.tqf", pauses, budget).error, 0u);
+    EXPECT_EQ(ReadTextFile(folder / L"form.tqf"), "old");
+    EXPECT_TRUE(IsReadOnly(folder / L"form.tqf"));
+    // The kept copy goes; the form, the same file under its other name, stays read-only.
+    EXPECT_EQ(DeletePlainFile(folder / L"kept", OtherNames::Allowed), 0u);
+    EXPECT_FALSE(Exists(folder / L"kept"));
+    EXPECT_TRUE(IsReadOnly(folder / L"form.tqf"));
+    EXPECT_EQ(DeletePlainFile(folder / L"form.tqf"), 0u) << "a read-only file with one name is deleted too";
+    EXPECT_FALSE(Exists(folder / L"form.tqf"));
+    EXPECT_EQ(FolderListing(folder.Path()), L"source.tqf") << "no temporary file left";
 }
