@@ -5,7 +5,6 @@
 #include "system/Handles.h"
 #include "system/Path.h"
 #include "files/PlainFile.h"
-#include "system/SystemLibrary.h"
 
 #include <windows.h>
 
@@ -47,7 +46,9 @@ Checked<TemporaryFile> CreateTemporaryBeside(const std::wstring& target)
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         std::wstring path = IncludeTrailingSeparator(folder) + NextTemporaryName();
-        UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        // Its attributes read too: it may take the read-only attribute of the target.
+        UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file)
             return {{std::move(file), std::move(path)}, ERROR_SUCCESS};
@@ -117,65 +118,25 @@ SafeCopyResult Failed(unsigned long error, CopyFailure failure)
     return result;
 }
 
-// Gives the read-only attribute back to a file that a replace took the name
-// of, under the names it still has (a kept copy of it): found by its identity
-// on the volume of the folder `onVolume` (Vista and later; on XP it stays
-// without).
-void SetReadOnlyById(const FileIdentity& replaced, HANDLE onVolume)
-{
-    struct FileIdDescriptor {
-        DWORD size;
-        int type; // FileIdType (0)
-        LARGE_INTEGER id;
-        BYTE rest[16 - sizeof(LARGE_INTEGER)];
-    };
-    using OpenById = HANDLE(WINAPI*)(HANDLE, FileIdDescriptor*, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD);
-    OpenById openById = nullptr;
-    if (!FindFunction(GetModuleHandleW(L"kernel32.dll"), "OpenFileById", openById))
-        return;
-    FileIdDescriptor descriptor{sizeof descriptor, 0, {}, {}};
-    descriptor.id.QuadPart = static_cast<LONGLONG>(replaced.index);
-    const UniqueFile file(openById(onVolume, &descriptor, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, 0));
-    if (file)
-        SetReadOnly(file.get(), L"", true);
-}
-
-// A read-only target, as Windows refuses to replace one: its identity, and the
-// attribute cleared (on the files it names) until the replace is done.
-struct ReadOnlyTarget {
-    bool was = false;
-    FileIdentity identity;
-};
-
 // Clears the attribute of a read-only target just before its replace, as
 // installers do. A target that is not there, or not a plain file (a link at its
 // name is replaced, never followed), is left as it is.
-ReadOnlyTarget ClearReadOnlyBeforeReplace(const std::wstring& target)
+bool ClearReadOnlyBeforeReplace(const std::wstring& target)
 {
-    ReadOnlyTarget readOnly;
-    const Checked<UniqueFile> plain =
-        OpenPlainFile(target, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, OtherNames::Allowed);
-    if (!plain.Found())
-        return readOnly;
-    const Checked<FileIdentity> identity = IdentityOf(plain.value.get());
-    const Checked<bool> was = SetReadOnly(plain.value.get(), target, false);
-    readOnly.was = was.Found() && was.value && identity.Found();
-    readOnly.identity = identity.value;
-    return readOnly;
+    const Checked<bool> was = ClearReadOnlyOfPlainFile(target);
+    return was.Found() && was.value;
 }
 
 // Renames `from` over the target in one step, tried again while another program
-// holds the target for a moment; a read-only target is replaced too, and the
-// file it named keeps its attribute under any other name it has. With
-// `replacement` (the open file at `from`), what takes the target's place gets
-// the attribute the target had.
+// holds the target for a moment; a read-only target is replaced too (said in
+// `wasReadOnly`: the file it named, under any other name it has, is left
+// without the attribute). With `replacement` (the open file at `from`), what
+// takes the target's place gets the attribute the target had.
 unsigned long ReplaceTarget(const std::wstring& from, const std::wstring& target, HANDLE replacement,
-                            CopyObserver& observer, RetryBudget& budget)
+                            CopyObserver& observer, RetryBudget& budget, bool& wasReadOnly)
 {
-    const ReadOnlyTarget readOnly = ClearReadOnlyBeforeReplace(target);
-    if (readOnly.was && replacement)
+    wasReadOnly = ClearReadOnlyBeforeReplace(target);
+    if (wasReadOnly && replacement)
         SetReadOnly(replacement, from, true);
     const unsigned long error = WithRetries(
         [&]() -> unsigned long {
@@ -184,17 +145,11 @@ unsigned long ReplaceTarget(const std::wstring& from, const std::wstring& target
                        : GetLastError();
         },
         observer.Pauser(), budget);
-    if (readOnly.was) {
-        if (error != ERROR_SUCCESS) {
-            SetReadOnlyOfPlainFile(target);
-            if (replacement)
-                SetReadOnly(replacement, from, false); // so that it can be removed
-        } else if (const UniqueFile folder(CreateFileW(ExtractFileDir(target).c_str(), FILE_READ_ATTRIBUTES,
-                                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-                   folder) {
-            SetReadOnlyById(readOnly.identity, folder.get());
-        }
+    if (wasReadOnly && error != ERROR_SUCCESS) {
+        SetReadOnlyOfPlainFile(target);
+        if (replacement)
+            SetReadOnly(replacement, from, false); // so that it can be removed
+        wasReadOnly = false;
     }
     return error;
 }
@@ -306,7 +261,7 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
         failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Refused;
     }
     if (error == ERROR_SUCCESS) {
-        error = ReplaceTarget(temporaryPath, target, copy.get(), observer, budget);
+        error = ReplaceTarget(temporaryPath, target, copy.get(), observer, budget, result.replacedReadOnly);
         failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Target;
     }
     copy.reset();
@@ -380,7 +335,8 @@ SafeCopyResult LinkIntoPlace(const std::wstring& file, const std::wstring& targe
     if (error != ERROR_SUCCESS)
         return Failed(error, CopyFailure::Target);
     // The link is the file of before, with its own attributes.
-    error = ReplaceTarget(linkPath, target, nullptr, observer, budget);
+    bool wasReadOnly = false;
+    error = ReplaceTarget(linkPath, target, nullptr, observer, budget, wasReadOnly);
     if (error != ERROR_SUCCESS) {
         DeleteFileW(linkPath.c_str());
         return Failed(error, CopyFailure::Target);

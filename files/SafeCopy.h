@@ -39,6 +39,9 @@ struct SafeCopyResult {
     unsigned long error = 0; // ERROR_SUCCESS, or the Win32 error of the failure
     CopyFailure failure = CopyFailure::None;
     bool leftAsItWas = false; // compared equal: nothing written
+    // The target replaced had the read-only attribute: the new file has it now,
+    // and the old one, under any other name it still has, no longer has it.
+    bool replacedReadOnly = false;
     std::string sha256;       // with a digest: the hex digest, empty when it could not be made
     unsigned long digestError = 0;
 };
@@ -63,7 +66,8 @@ struct CopySurvey {
 CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, const Sha256& sha256,
                       CopyObserver& observer, RetryBudget& budget);
 
-// Copies source to target, replacing an existing target in one step. The copy
+// Copies source to target, replacing an existing target in one step (a
+// read-only one too, whose attribute the copy then takes). The copy
 // is written to a temporary file beside the target and flushed to disk first;
 // on any failure the temporary file is removed and the old target is left as
 // it was. Opening the source and the final replace are tried again while

@@ -1,5 +1,7 @@
 #include "upgrade/JournaledChange.h"
 
+#include "files/PlainFile.h"
+
 #include <windows.h>
 
 JournaledChange::JournaledChange(Journal& journal, bool takesRecord) : journal_(journal), takesRecord_(takesRecord) {}
@@ -51,6 +53,13 @@ unsigned long JournaledChange::KeepBefore(const std::wstring& name, const std::w
     if (error == ERROR_SUCCESS)
         keptByThisRun_.insert(now);
     return error;
+}
+
+void JournaledChange::KeepReadOnly(const std::wstring& name, const std::string& before)
+{
+    const JournalForm* listed = state_ == State::Begun ? listed_.Find(name) : nullptr;
+    if (listed && !before.empty() && listed->before == before)
+        SetReadOnlyOfPlainFile(journal_.KeptCopy(before));
 }
 
 void JournaledChange::Installed(const std::wstring& package, const JournalForm& form)

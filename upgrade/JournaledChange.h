@@ -54,6 +54,10 @@ public:
     unsigned long KeepBefore(const std::wstring& name, const std::wstring& target, const std::string& now,
                              const Sha256& sha256, CopyObserver& observer, RetryBudget& budget);
 
+    // A replace that took the read-only attribute from the form's old file:
+    // its kept copy gets it back, so that an undo puts it back with the bytes.
+    void KeepReadOnly(const std::wstring& name, const std::string& before);
+
     // A form installed with other bytes than those it was named with (the
     // package changed while the run read it): the journal names what is there.
     // Should that fail, an undo finds the form changed since the upgrade and

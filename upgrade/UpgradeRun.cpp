@@ -137,6 +137,8 @@ private:
         if (copied.error != ERROR_SUCCESS)
             // A refusal before the replace is the target's too: its old bytes could not be kept.
             return FailedOn(name, copied.error, copied.failure == CopyFailure::Source ? source : target);
+        if (copied.replacedReadOnly)
+            change_.KeepReadOnly(name, surveys_[at].targetSha256);
         FormResult result{name, FormStatus::Installed};
         result.sha256 = copied.sha256;
         result.hashError = copied.digestError;

@@ -114,6 +114,24 @@ TEST_F(HeldForms, AnUnattendedRunNamesTheHolderAndWaitsWhenTold)
     EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "new b");
 }
 
+TEST_F(HeldForms, AFormOpenWithEverySharingIsHeldToo)
+{
+    // Windows replaces no file another program has open, even one that shares
+    // reading, writing and deleting: that form is held, and the run says "try
+    // again later", not that it failed.
+    {
+        const UniqueFile reader(CreateFileW(bench.Installed(L"a.tqf").c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(RunSilently(L"/S " + Quoted(L"/LOG=" + log)), kRetryLater);
+        EXPECT_TRUE(Contains(Log(), L"未能安装：a.tqf：正被其他程序使用")) << Log();
+        EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "old a");
+    }
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+}
+
 TEST_F(HeldForms, APackageInsideTheInstallationFolderNeverNamesItself)
 {
     // The package unpacked into the host's own folder, as some offices keep it.

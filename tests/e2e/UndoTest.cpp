@@ -101,6 +101,28 @@ TEST_F(Undo, AHeldFormGivesTheRetryCodeAndALaterUndoFinishes)
     EXPECT_FALSE(KeyExists(kRecordKey));
 }
 
+TEST_F(Undo, AReadOnlyFormIsReplacedAndPutBackReadOnly)
+{
+    // As forms copied from a CD are: Windows neither replaces nor deletes a
+    // read-only file until its attribute is cleared.
+    const auto readOnly = [](const std::wstring& path) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    };
+    ASSERT_TRUE(SetFileAttributesW(bench.Installed(L"a.tqf").c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::string before = FolderContents(bench.systemDir);
+    EXPECT_EQ(RunSilently(L"/S " + LogSwitch()), kInstalled) << Log();
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    EXPECT_TRUE(readOnly(bench.Installed(L"a.tqf"))) << "the new form is read-only as the old one was";
+    EXPECT_FALSE(readOnly(bench.Installed(L"c.tqf")));
+
+    EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kInstalled) << Log();
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
+    EXPECT_TRUE(readOnly(bench.Installed(L"a.tqf"))) << "back with its attribute";
+    EXPECT_FALSE(readOnly(bench.Installed(L"钢筋安装工程检验批.tqf")));
+    EXPECT_FALSE(Exists(backup)) << "the read-only kept copy is removed too";
+}
+
 TEST_F(Undo, ARecordThatCannotBeTakenAwayChangesNoFormAndKeepsTheJournal)
 {
     const std::string before = FolderContents(bench.systemDir);

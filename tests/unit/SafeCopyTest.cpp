@@ -270,7 +270,7 @@ TEST(Retry, AFileOpenInAnotherProgramIsHeldWhateverItShares)
     EXPECT_FALSE(IsOpenInAnotherProgram(folder / L"missing.tqf"));
 }
 
-TEST(SafeCopy, AReadOnlyTargetIsReplacedAndItsOldFileKeepsTheAttribute)
+TEST(SafeCopy, AReadOnlyTargetIsReplacedAndPutBackAndAReadOnlyFileDeleted)
 {
     TempFolder folder;
     WriteTextFile(folder / L"source.tqf", "new");
@@ -288,10 +288,11 @@ TEST(SafeCopy, AReadOnlyTargetIsReplacedAndItsOldFileKeepsTheAttribute)
     ASSERT_EQ(copied.error, 0u);
     EXPECT_EQ(ReadTextFile(folder / L"form.tqf"), "new");
     EXPECT_TRUE(IsReadOnly(folder / L"form.tqf")) << "the new form is read-only as the old one was";
+    EXPECT_TRUE(copied.replacedReadOnly) << "said, so the old file's other name can get it back";
     EXPECT_EQ(ReadTextFile(folder / L"kept"), "old");
-    EXPECT_TRUE(IsReadOnly(folder / L"kept")) << "the old file keeps its attribute under its other name";
     EXPECT_FALSE(IsReadOnly(folder / L"source.tqf"));
     EXPECT_EQ(pauses.paused, 0u) << "no waiting for a target that is only read-only";
+    ASSERT_EQ(SetReadOnlyOfPlainFile(folder / L"kept"), 0u);
 
     // Put back from the kept copy, over the read-only new form: the old file
     // again, read-only as before.
