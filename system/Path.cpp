@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwctype>
+
 namespace {
 
 // Index just past the last backslash or colon; 0 when there is none.
@@ -18,7 +20,8 @@ std::wstring AskForFolder(KnownFolder folder)
     const auto ask = [&] {
         const auto size = static_cast<UINT>(text.size());
         switch (folder) {
-        case KnownFolder::Windows: return GetWindowsDirectoryW(text.data(), size);
+        // The system's own, never a Remote Desktop user's copy of it.
+        case KnownFolder::Windows: return GetSystemWindowsDirectoryW(text.data(), size);
         case KnownFolder::System: return GetSystemDirectoryW(text.data(), size);
         case KnownFolder::Temporary: return static_cast<UINT>(GetTempPathW(size, text.data()));
         }
@@ -53,6 +56,12 @@ std::wstring IncludeTrailingSeparator(const std::wstring& folder)
     if (!folder.empty() && folder.back() == L'\\')
         return folder;
     return folder + L'\\';
+}
+
+bool IsDriveRoot(const std::wstring& path)
+{
+    const std::wstring drive = path.rfind(L"\\\\?\\", 0) == 0 ? path.substr(4) : path;
+    return drive.size() == 3 && std::iswalpha(drive[0]) && drive[1] == L':' && drive[2] == L'\\';
 }
 
 std::wstring FullPathName(const std::wstring& path)

@@ -40,6 +40,10 @@ bool SameFolder(const std::wstring& a, const std::wstring& b);
 // Whether the path is the folder or lies inside it, as SameFolder compares.
 bool IsInFolder(const std::wstring& path, const std::wstring& folder);
 
+// Whether the path is a drive's root, "C:\\" or "\\\\?\\C:\\": its backslash is
+// part of its name ("C:" is that drive's current folder, "\\\\?\\C:" its volume).
+bool IsDriveRoot(const std::wstring& path);
+
 // Whether the path names an existing folder.
 bool IsFolder(const std::wstring& path);
 

@@ -5,6 +5,7 @@
 #include "system/Virtualization.h"
 #include "system/WindowStation.h"
 #include "ui/Main.h"
+#include "ui/RecordedRun.h"
 #include "ui/Unattended.h"
 #include "upgrade/ExitCodes.h"
 #include "upgrade/UpgradeLog.h"
@@ -59,8 +60,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         return showsNothing ? kExitInstalled : ShowUsage(L"");
     if (parsed.error.empty() && switches.logFile)
         parsed.error = LogProblem(*switches.logFile);
-    if (!parsed.error.empty())
+    if (!parsed.error.empty()) {
+        LogRefusedCommandLine(GetCommandLineW(), parsed.error);
         return showsNothing ? kExitBadCommandLine : ShowUsage(parsed.error);
+    }
     if (switches.undo)
         return RunUndo(switches, ExeDir);
     if (switches.check || switches.silent)

@@ -46,6 +46,7 @@ RecordedOutcome RecordedRun(RunKind kind, const FormList& forms, const Switches&
     entry.sourceFolder = forms.folder;
     entry.sourceError = forms.readError;
     entry.folderGiven = switches.installationFolder.has_value();
+    entry.ignoredSwitches = switches.ignored;
     const UpgradeRequest request{switches.installationFolder, switches.silent || switches.check, switches.waitSeconds,
                                  entry.programVersion, switches.force};
     try {
@@ -60,6 +61,18 @@ RecordedOutcome RecordedRun(RunKind kind, const FormList& forms, const Switches&
     entry.record = entry.report->record;
     Log(switches, entry, pause, logNotWritten);
     return {std::move(*entry.report), entry.exitCode};
+}
+
+void LogRefusedCommandLine(const std::wstring& commandLine, const std::wstring& refusal)
+{
+    LogEntry entry;
+    entry.programVersion = L"" PROGRAM_VERSION_TEXT;
+    entry.computer = ComputerName();
+    entry.account = AccountName();
+    entry.commandLine = commandLine;
+    entry.refusal = refusal;
+    entry.exitCode = kExitBadCommandLine;
+    AppendToLocalLog(entry, [](unsigned long milliseconds) { Sleep(milliseconds); });
 }
 
 int CurrentFailureExitCode() noexcept

@@ -25,5 +25,9 @@ struct RecordedOutcome {
 RecordedOutcome RecordedRun(RunKind kind, const FormList& forms, const Switches& switches, UpgradeProgress& progress,
                             const ProgramMessageBox& showMessage, const LogNotWritten& logNotWritten);
 
+// Leaves a refused command line, and why it was refused, in the computer's own
+// log, whatever was asked: a script whose line nothing ran for can be told so there.
+void LogRefusedCommandLine(const std::wstring& commandLine, const std::wstring& refusal);
+
 // The exit code of a failure being handled; call it only inside a catch block.
 int CurrentFailureExitCode() noexcept;

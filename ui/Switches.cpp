@@ -32,6 +32,17 @@ bool IsSilentSwitch(const std::wstring& word)
     return false;
 }
 
+// Switches that installers' silent command lines carry, which ask for nothing
+// this program would do otherwise: it never restarts the computer, shows no box
+// in a silent run, and has no "this will install" prompt.
+bool IsSwitchWithoutEffect(const std::wstring& name)
+{
+    for (const wchar_t* spelling : {L"NORESTART", L"SUPPRESSMSGBOXES", L"SP-"})
+        if (SameCaseless(name, spelling))
+            return true;
+    return false;
+}
+
 // Sets a switch's value once; a second time is an error.
 template <class Value>
 void SetOnce(Value& slot, Value value, bool given, const std::wstring& argument, std::wstring& error)
@@ -68,12 +79,14 @@ void MakeFull(std::optional<std::wstring>& path)
 }
 
 // A folder given as "C:\Host\" is the folder C:\Host: its texts and paths then
-// show one backslash before "System", not two.
+// show one backslash before "System", not two. A drive's root keeps its
+// backslash: "C:" alone is that drive's current folder, "\\?\C:" its volume.
 void DropTrailingSeparators(std::optional<std::wstring>& folder)
 {
     if (!folder)
         return;
-    while (folder->size() > 1 && folder->back() == L'\\' && (*folder)[folder->size() - 2] != L'\\')
+    while (folder->size() > 1 && folder->back() == L'\\' && (*folder)[folder->size() - 2] != L'\\' &&
+           !IsDriveRoot(*folder))
         folder->pop_back();
 }
 
@@ -100,10 +113,12 @@ ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments)
             if (error.empty())
                 error = L"无法识别的参数：" + argument;
         } else if (IsSilentSwitch(argument)) {
-            SetOnce(s.silent, true, s.silent, argument, error);
+            s.silent = true;
+        } else if (!hasValue && IsSwitchWithoutEffect(name)) {
+            s.ignored.push_back(argument);
         } else if (!hasValue && SameCaseless(name, L"CHECK")) {
             SetOnce(s.check, true, s.check, argument, error);
-        } else if (!hasValue && (name == L"?" || SameCaseless(name, L"H"))) {
+        } else if (!hasValue && (name == L"?" || SameCaseless(name, L"H") || SameCaseless(name, L"HELP"))) {
             SetOnce(s.help, true, s.help, argument, error);
         } else if (!hasValue && SameCaseless(name, L"UNDO")) {
             SetOnce(s.undo, true, s.undo, argument, error);
@@ -154,7 +169,8 @@ std::wstring UsageText(const std::wstring& error)
                    L"　　　Project1.exe /UNDO [/FORCE] [/S] [/LOG=日志文件] [/DIR=安装文件夹]\n"
                    L"\n"
                    L"/S\t静默升级：不显示窗口和任何提示，直接安装全部表格后退出。"
-                   L"/SILENT、/VERYSILENT、/QUIET、/Q、/QN 同 /S；无人能看到窗口时（服务、会话 0）也按 /S 运行。\n"
+                   L"/SILENT、/VERYSILENT、/QUIET、/Q、/QN 同 /S；无人能看到窗口时（服务、会话 0）也按 /S 运行。"
+                   L"其他安装程序的 /NORESTART、/SUPPRESSMSGBOXES、/SP- 对本程序没有作用，接受并记入日志。\n"
                    L"/CHECK\t只检查表格是否已是最新，不写入任何文件，不显示窗口。\n"
                    L"/LOG=文件\t把升级经过追加写入该日志文件（UTF-8）。"
                    L"没有 /LOG 的静默升级写入 %WINDIR%\\Logs\\FormUpgrade.log（无权写入时为 %TEMP%\\FormUpgrade.log，SYSTEM 除外），"
@@ -162,7 +178,7 @@ std::wstring UsageText(const std::wstring& error)
                    L"/DIR=文件夹\t使用该安装文件夹，不读取注册表；表格安装到其中的 System 文件夹。\n"
                    L"/WAIT=秒数\t静默升级或撤销时，表格正被其他程序使用则最多等待这么久（1 到 3600 秒，不能与 /CHECK 一起使用），每隔几秒重试一次。\n"
                    L"/UNDO\t撤销上一次升级（只撤销本程序旁边这些表格的升级）：恢复被替换的表格，删除新增的表格，恢复安装记录。\n"
-                   L"/FORCE\t与 /UNDO 一起使用：升级后又被改动过的表格也恢复。\n"                   L"/? 或 /H\t显示本说明。\n"
+                   L"/FORCE\t与 /UNDO 一起使用：升级后又被改动过的表格也恢复。\n"                   L"/?、/H 或 /HELP\t显示本说明。\n"
                    L"开关不区分大小写，也可以用 - 开头；含空格的路径请加引号；相对路径从启动时的当前文件夹算起。\n"
                    L"\n"
                    L"退出代码：\n"

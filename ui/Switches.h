@@ -13,6 +13,9 @@ struct Switches {
     std::optional<std::wstring> logFile;            // /LOG=<file>
     std::optional<std::wstring> installationFolder; // /DIR=<folder>
     unsigned long waitSeconds = 0;                  // /WAIT=<seconds>: unattended, for held forms
+    // Switches of other installers' silent lines that change nothing here
+    // (/NORESTART, /SUPPRESSMSGBOXES, /SP-), as given: accepted and logged.
+    std::vector<std::wstring> ignored;
     // Not a switch: no person can see a window here (a service, SYSTEM in
     // session 0), so the program runs as with /S.
     bool nobodyCanSee = false;
@@ -24,8 +27,9 @@ struct ParsedSwitches {
 };
 
 // Reads the arguments: each switch begins with / or -, its name in any letter
-// case, each at most once. /S is taken even when something else is wrong, so a
-// bad silent command line stays silent. A value that holds a double quote is bad.
+// case, each at most once but /S, whose spellings may come together (/S
+// /SILENT). /S is taken even when something else is wrong, so a bad silent
+// command line stays silent. A value that holds a double quote is bad.
 ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments);
 
 // Reads the program's command line as any Windows command-line tool would: split

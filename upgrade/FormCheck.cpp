@@ -1,40 +1,37 @@
 #include "upgrade/FormCheck.h"
 
-#include "files/FileCompare.h"
-#include "system/Retry.h"
+#include "upgrade/Journal.h"
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace {
 
-// A form that another program holds for a moment is tried again, as a run does.
-FormResult CheckForm(const std::wstring& source, const std::wstring& target, const std::wstring& name,
-                     CopyObserver& observer, RetryBudget& budget)
+// A form as the run's own survey finds it: current, outdated, or unchecked
+// with what a run would fail on (held by another program when it would wait).
+FormResult CheckForm(const FormList& forms, std::size_t at, const std::wstring& target, const Journal& journal,
+                     const Sha256& sha256, CopyObserver& observer, RetryBudget& budget)
 {
-    budget.StartFile();
-    FileComparison comparison;
-    WithRetries(
-        [&]() -> unsigned long {
-            comparison = CompareFiles(source, target, observer);
-            return comparison.sameness == Sameness::Unknown ? comparison.error : ERROR_SUCCESS;
-        },
-        observer.Pauser(), budget);
-    switch (comparison.sameness) {
-    case Sameness::Same: return {name, FormStatus::Current};
-    case Sameness::Different:
-    case Sameness::Missing: return {name, FormStatus::Outdated};
-    case Sameness::Unknown: break;
-    }
-    return {name, FormStatus::Unchecked, comparison.error};
+    CopySurvey survey;
+    FormResult result = SurveyForm(forms, at, target, journal, sha256, observer, budget, survey);
+    if (result.status == FormStatus::Failed)
+        result.status = FormStatus::Unchecked;
+    return result;
 }
 
 UpgradeOutcome OutcomeOf(const std::vector<FormResult>& results)
 {
     if (results.empty())
         return UpgradeOutcome::NoForms;
-    // A form that could not be read leaves the state unknown: that says more than "outdated".
-    if (CountOf(results, FormStatus::Unchecked) > 0)
-        return UpgradeOutcome::SomeUnchecked;
+    // A form that could not be read leaves the state unknown: that says more than
+    // "outdated"; a run would wait for those another program holds, and so
+    // "try again later" when that is all.
+    if (const std::size_t unchecked = CountOf(results, FormStatus::Unchecked); unchecked > 0)
+        return std::all_of(results.begin(), results.end(),
+                           [](const FormResult& form) { return form.status != FormStatus::Unchecked || form.inUse; })
+                   ? UpgradeOutcome::SomeInUse
+                   : UpgradeOutcome::SomeUnchecked;
     if (CountOf(results, FormStatus::Outdated) > 0)
         return UpgradeOutcome::SomeOutdated;
     return UpgradeOutcome::AllCurrent;
@@ -48,13 +45,19 @@ UpgradeReport CheckForms(const FormList& forms, const UpgradeRequest& request, C
     report.kind = RunKind::Check;
     if (!FindInstallation({request.installationFolder, true}, report))
         return report;
-    report.targetFolder = TargetFolderOf(*report.installationFolder);
-    RetryBudget budget;
-    for (std::size_t i = 0; i < forms.names.size(); ++i) {
-        const std::wstring& name = forms.names[i];
-        report.forms.push_back(
-            CheckForm(forms.PathOf(i), TargetPathOf(report.targetFolder, name), name, observer, budget));
+    // What every run refuses, a check says it would.
+    if (const auto twins = CaseTwinsOf(forms.names)) {
+        report.caseTwins = {twins->first, twins->second};
+        report.outcome = UpgradeOutcome::CaseTwins;
+        return report;
     }
+    report.targetFolder = TargetFolderOf(*report.installationFolder);
+    const Journal journal(*report.installationFolder);
+    const Sha256 sha256;
+    RetryBudget budget;
+    for (std::size_t i = 0; i < forms.names.size(); ++i)
+        report.forms.push_back(CheckForm(forms, i, TargetPathOf(report.targetFolder, forms.names[i]), journal, sha256,
+                                         observer, budget));
     report.outcome = OutcomeOf(report.forms);
     return report;
 }

@@ -52,6 +52,10 @@ OutcomeView ViewOf(const UpgradeReport& report, const std::wstring& formsFolder)
         return Told(kExitSomeFailed, Concat({L"升级没有全部完成，", RunCounts(forms)}),
                     FailureText(report.targetFolder, forms), kWarning);
     case UpgradeOutcome::SomeInUse:
+        if (check)
+            return Told(kExitRetryLater,
+                        Concat({L"检查没有全部完成，无法检查的表格都正被其他程序使用，请稍后重试，", CheckCounts(forms)}),
+                        L"", 0);
         if (undo)
             return Told(kExitRetryLater,
                         Concat({L"撤销没有全部完成，未能恢复的表格都正被其他程序使用，请稍后重试，", UndoCountsText(forms)}),
@@ -82,6 +86,10 @@ OutcomeView ViewOf(const UpgradeReport& report, const std::wstring& formsFolder)
         return Told(kExitNoForms, check ? L"没有找到表格文件，没有检查任何表格" : L"没有找到表格文件，没有安装任何表格",
                     NoFormsText(formsFolder), kWarning);
     case UpgradeOutcome::NotInstalled:
+        // An uninstall where the host is gone: nothing of the upgrade is left to undo.
+        if (undo)
+            return Told(kExitInstalled, Concat({L"本台计算机上没有安装 ", kProductName, L"，没有可撤销的升级"}),
+                        NotInstalledText(), kInformation);
         return Told(kExitNotInstalled, Concat({L"本台计算机上没有安装 ", kProductName}), NotInstalledText(), kInformation);
     case UpgradeOutcome::FolderUnreadable:
         return Told(kExitSomeFailed,

@@ -23,7 +23,8 @@ std::wstring FormLine(const FormResult& form, const std::wstring& holders, bool 
     case FormStatus::Installed: return Concat({L"已安装：", form.name});
     case FormStatus::Current: return Concat({L"已是最新：", form.name});
     case FormStatus::Outdated: return Concat({L"需要升级：", form.name});
-    case FormStatus::Unchecked: return Concat({L"无法检查：", form.name, L"：", SystemErrorText(form.error)});
+    case FormStatus::Unchecked:
+        return Concat({L"无法检查：", form.name, L"：", form.inUse ? L"正被其他程序使用：" : L"", SystemErrorText(form.error)});
     case FormStatus::Restored: return Concat({L"已恢复：", form.name});
     case FormStatus::Removed: return Concat({L"已删除（上次升级新增）：", form.name});
     case FormStatus::Changed: return Concat({L"未能恢复：", form.name, L"：", UndoFailureReason(form)});
@@ -87,6 +88,15 @@ std::wstring LogText(const LogEntry& entry)
     std::wstring text =
         Concat({L"==== ", LocalTimeWithOffset(), L"  新表格升级 ", entry.programVersion, check ? L"  检查" : undo ? L"  撤销" : L"",
                 L" ====\r\n计算机：", entry.computer, L"  账户：", entry.account, L"\r\n"});
+    if (!entry.refusal.empty())
+        return Concat({text, L"命令行：", entry.commandLine, L"\r\n结果：命令行有误，没有执行任何操作：", entry.refusal,
+                       L"（退出代码 ", DecimalText(entry.exitCode.value_or(0)), L"）\r\n\r\n"});
+    if (!entry.ignoredSwitches.empty()) {
+        text += L"已忽略的开关（对本程序没有作用）：";
+        for (std::size_t i = 0; i < entry.ignoredSwitches.size(); ++i)
+            text += Concat({i == 0 ? L"" : L" ", entry.ignoredSwitches[i]});
+        text += L"\r\n";
+    }
     if (entry.nobodyCouldSee)
         text += L"无人能看到窗口（服务、会话 0 或无人登录时运行的任务），按 /S 无人值守运行\r\n";
     if (!entry.sourceFolder.empty())

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // What one log entry tells of a run or a check.
 struct LogEntry {
@@ -21,6 +22,9 @@ struct LogEntry {
     std::wstring failure;                 // the failure's text, when it failed
     std::optional<int> exitCode;          // none for a declined run, which sets no exit code
     RecordResult record;                  // what the run did to the record of the installed forms
+    std::vector<std::wstring> ignoredSwitches; // given, but changing nothing here (/NORESTART ...)
+    // A command line refused before anything ran: the line, and why.
+    std::wstring commandLine, refusal;
 };
 
 // Opens the log file for appending (creating it empty when missing) to see that

@@ -19,9 +19,9 @@ std::wstring NotInstalledText()
     return Concat({L"您没有在本台计算机上安装过\"", kProductName, L"\"软件！"});
 }
 
-std::wstring ConfirmationText(const std::wstring& installationFolder)
+std::wstring ConfirmationText(const std::wstring& targetFolder)
 {
-    return Concat({L"要将升级表格复制到\"", installationFolder, L"\\System\"中吗？"});
+    return Concat({L"要将升级表格复制到\"", targetFolder, L"\"中吗？"});
 }
 
 std::wstring DoneText()

@@ -40,7 +40,8 @@ std::wstring CountsText(const std::vector<FormResult>& results);
 std::wstring UndoCountsText(const std::vector<FormResult>& results);
 
 std::wstring NotInstalledText();
-std::wstring ConfirmationText(const std::wstring& installationFolder);
+// Asks to copy the forms into the target folder (the installation's "System").
+std::wstring ConfirmationText(const std::wstring& targetFolder);
 std::wstring DoneText();
 std::wstring NoFormsText(const std::wstring& sourceFolder);
 // How many forms were installed, and each that was not with the system's reason;

@@ -99,31 +99,8 @@ private:
     bool Survey(int index, RetryBudget& budget)
     {
         const auto at = static_cast<std::size_t>(index);
-        const std::wstring& name = forms_.names[at];
-        const std::wstring source = forms_.PathOf(at), target = TargetOf(index);
-        FormResult& result = report_.forms[at];
-        if (!JournalCanName(name)) {
-            // A name the journal could not read back (a character Windows allows in
-            // no file name, from a share): that form alone is left as it is.
-            result = FailedOn(name, ERROR_INVALID_NAME, target);
-            return false;
-        }
-        budget.StartFile();
-        CopySurvey& survey = surveys_[at] = SurveyCopy(source, target, sha256_, progress_, budget);
-        if (survey.sameness == Sameness::Unknown) {
-            result = FailedOn(name, survey.error, survey.failure == CopyFailure::Source ? source : target);
-            return false;
-        }
-        // journal rule J9: a link or another file's second name is never journaled
-        // (its digest would tell what that file holds), unless that other name is
-        // this journal's own kept copy of it.
-        if (survey.sameness == Sameness::Different && !survey.targetPlain &&
-            !journal_.IsKeptCopy(target, survey.targetSha256)) {
-            result = FailedOn(name, kNotAPlainFile, target);
-            return false;
-        }
-        result = {name, survey.sameness == Sameness::Same ? FormStatus::Current : FormStatus::Outdated};
-        result.sha256 = survey.sourceSha256;
+        FormResult& result = report_.forms[at] =
+            SurveyForm(forms_, at, TargetOf(index), journal_, sha256_, progress_, budget, surveys_[at]);
         return result.status == FormStatus::Outdated;
     }
 
@@ -212,6 +189,29 @@ RecordResult FormSetRemoved()
 
 } // namespace
 
+FormResult SurveyForm(const FormList& forms, std::size_t at, const std::wstring& target, const Journal& journal,
+                      const Sha256& sha256, CopyObserver& observer, RetryBudget& budget, CopySurvey& survey)
+{
+    const std::wstring& name = forms.names[at];
+    const std::wstring source = forms.PathOf(at);
+    if (!JournalCanName(name))
+        // A name the journal could not read back (a character Windows allows in
+        // no file name, from a share): that form alone is left as it is.
+        return FailedOn(name, ERROR_INVALID_NAME, target);
+    budget.StartFile();
+    survey = SurveyCopy(source, target, sha256, observer, budget);
+    if (survey.sameness == Sameness::Unknown)
+        return FailedOn(name, survey.error, survey.failure == CopyFailure::Source ? source : target);
+    // journal rule J9: a link or another file's second name is never journaled
+    // (its digest would tell what that file holds), unless that other name is
+    // this journal's own kept copy of it.
+    if (survey.sameness == Sameness::Different && !survey.targetPlain && !journal.IsKeptCopy(target, survey.targetSha256))
+        return FailedOn(name, kNotAPlainFile, target);
+    FormResult result{name, survey.sameness == Sameness::Same ? FormStatus::Current : FormStatus::Outdated};
+    result.sha256 = survey.sourceSha256;
+    return result;
+}
+
 void TryHeldFormsAgain(const TryFormsAgain& tryAgain, const UpgradeRequest& request, UpgradeReport& report,
                        UpgradeProgress& progress, const ProgramMessageBox& showMessage)
 {
@@ -291,7 +291,7 @@ UpgradeOutcome RunOutcomeOf(const std::vector<FormResult>& forms)
 
 std::wstring TargetFolderOf(const std::wstring& installationFolder)
 {
-    return installationFolder + L"\\System";
+    return IncludeTrailingSeparator(installationFolder) + L"System";
 }
 
 std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& name)
@@ -334,7 +334,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
     UpgradeReport report;
     if (!FindInstallation(request, report))
         return report;
-    if (showMessage(ConfirmationText(*report.installationFolder), MB_YESNO | MB_ICONINFORMATION) != IDYES) {
+    if (showMessage(ConfirmationText(TargetFolderOf(*report.installationFolder)), MB_YESNO | MB_ICONINFORMATION) != IDYES) {
         report.outcome = UpgradeOutcome::Declined;
         return report;
     }

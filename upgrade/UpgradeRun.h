@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+class Journal;
+
 // The title of every program message box.
 inline constexpr wchar_t kProgramMessageTitle[] = L"Quendrav";
 
@@ -96,8 +98,8 @@ struct UpgradeReport {
     int leftoversRemoved = 0; // temporary files of an earlier, cut-off run
 };
 
-// The folder the forms go into: the installation folder followed by "\System",
-// joined as plain text.
+// The folder the forms go into: the installation folder and "System", with one
+// backslash between them (an AppPath that ends in one, or a drive's root, adds none).
 std::wstring TargetFolderOf(const std::wstring& installationFolder);
 // Where the form of this name goes: the target folder, a backslash and the name.
 std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& name);
@@ -113,6 +115,14 @@ std::optional<std::pair<std::wstring, std::wstring>> CaseTwinsOf(const std::vect
 // A form that failed on this file, with the system's error: "in use" when
 // another program has that file open.
 FormResult FailedOn(const std::wstring& name, unsigned long error, const std::wstring& file);
+
+// What a run finds of form `at` before it changes anything, reading only: the
+// survey of its copy (both files hashed, each tried again while held for a
+// moment), and its result: Current, Outdated (to be installed), or Failed on
+// what a run refuses (a name the journal cannot hold, a file that cannot be
+// read, a target that is a link or another file's second name, journal rule J9).
+FormResult SurveyForm(const FormList& forms, std::size_t at, const std::wstring& target, const Journal& journal,
+                      const Sha256& sha256, CopyObserver& observer, RetryBudget& budget, CopySurvey& survey);
 
 // How a run (or an undo) that worked on its forms ended: 1618's "try again
 // later" only when every form that failed was held by another program, which

@@ -211,6 +211,12 @@ TEST_F(Deployment, AnInstallationWhoseFoldersAreGoneIsNotInstalledAndNothingIsCr
     // A folder given on the command line counts the same way.
     EXPECT_EQ(RunSilently(L"/S /DIR=\"" + bench.root / L"no such host" + L"\""), kNotInstalled);
     EXPECT_FALSE(Exists(bench.root / L"no such host"));
+    // An uninstall where the host is gone has nothing left to undo: done.
+    DeleteFileW(log.c_str());
+    EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kInstalled);
+    EXPECT_TRUE(Contains(Log(), L"没有安装 Tarvenzo3.0，没有可撤销的升级（退出代码 0）")) << Log();
+    RemoveInstallationRecord();
+    EXPECT_EQ(RunSilently(L"/UNDO /S " + LogSwitch()), kInstalled) << "nor without its record";
 }
 
 TEST_F(Deployment, AnExpandableRecordIsExpanded)
@@ -445,4 +451,50 @@ TEST_F(Deployment, ASilentRunWithoutALogKeepsItsEntryOnTheComputer)
     EXPECT_EQ(RunSilently(L"/S"), kInstalled);
     EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "newer a");
     clear();
+}
+
+TEST_F(Deployment, ARefusedCommandLineAndSwitchesThatChangeNothingAreInTheComputersLog)
+{
+    wchar_t windows[MAX_PATH]{};
+    ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+    const std::wstring local = std::wstring(windows) + L"\\Logs\\FormUpgrade.log";
+    RemoveTree(local);
+    // Whatever the exit code, the computer keeps why nothing ran.
+    EXPECT_EQ(RunSilently(L"/S /BOGUS"), kBadCommandLine);
+    EXPECT_TRUE(Contains(ReadTextFile(local), L"结果：命令行有误，没有执行任何操作：无法识别的开关：/BOGUS（退出代码 6）"))
+        << ReadTextFile(local);
+    EXPECT_TRUE(Contains(ReadTextFile(local), L"/S /BOGUS\r\n")) << "the line as given";
+    EXPECT_FALSE(Exists(bench.Installed(L"a.tqf"))) << "nothing ran";
+
+    // Inno Setup's silent line, pasted by habit: it installs, and names what it ignored.
+    EXPECT_EQ(RunSilently(L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /SP- " + LogSwitch()), kInstalled);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    EXPECT_TRUE(Contains(Log(), L"已忽略的开关（对本程序没有作用）：/SUPPRESSMSGBOXES /NORESTART /SP-\r\n")) << Log();
+    RemoveTree(local);
+}
+
+TEST_F(Deployment, AHostInADrivesRootIsNamedAsOneAndSystemFollowsOneBackslash)
+{
+    // S: is a drive of the test bench's own, a host installed in its root.
+    MakeFolder(L"S:\\System");
+    const auto cleanUp = [] {
+        RemoveTree(L"S:\\System");
+        RemoveTree(L"S:\\表格升级备份");
+    };
+    for (const wchar_t* folder : {L"S:\\", L"\\\\?\\S:\\"}) {
+        SCOPED_TRACE(Utf8(folder));
+        WriteTextFile(L"S:\\System\\a.tqf", "old a");
+        DeleteFileW(log.c_str());
+        EXPECT_EQ(RunSilently(L"/S " + Quoted(std::wstring(L"/DIR=") + folder) + L" " + LogSwitch()), kInstalled)
+            << Log();
+        EXPECT_EQ(ReadTextFile(L"S:\\System\\a.tqf"), "new a");
+        EXPECT_TRUE(Contains(Log(), L"目标文件夹：" + std::wstring(folder) + L"System\r\n")) << Log();
+    }
+    cleanUp();
+
+    // An AppPath that ends in a backslash: "System" follows one backslash, as the box says it.
+    record.SetAppPath(bench.hostDir + L"\\");
+    DeleteFileW(log.c_str());
+    EXPECT_EQ(RunSilently(L"/S " + LogSwitch()), kInstalled);
+    EXPECT_TRUE(Contains(Log(), L"目标文件夹：" + bench.hostDir + L"\\System\r\n")) << Log();
 }

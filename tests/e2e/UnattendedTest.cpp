@@ -313,7 +313,7 @@ TEST_F(Unattended, CheckSaysWhetherEveryFormIsCurrentAndWritesNothing)
         {"one byte changed at its end", "new b", kNeedsUpgrade, L"需要升级：a.tqf\r\n"},
         {"longer", "new a!", kNeedsUpgrade, L"需要升级：a.tqf\r\n"},
         {"shorter", "new ", kNeedsUpgrade, L"需要升级：a.tqf\r\n"},
-        {"unreadable", "held", kSomeFailed, L"无法检查：a.tqf："},
+        {"held", "held", kRetryLater, L"无法检查：a.tqf：正被其他程序使用："},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

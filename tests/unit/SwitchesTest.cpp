@@ -45,14 +45,20 @@ TEST(Switches, CommandLinesAreReadAsWindowsToolsReadThem)
         {L"\"/DIR=D:\\Host Folder\"", false, false, none, L"D:\\Host Folder", false},
         // A folder given with a trailing backslash is that folder: "\System" follows one backslash.
         {L"/DIR=D:\\Host\\", false, false, none, L"D:\\Host", false},
-        {L"/DIR=D:\\", false, false, none, L"D:", false},
+        // A drive's root stays a root: "D:" alone is that drive's current folder.
+        {L"/DIR=D:\\", false, false, none, L"D:\\", false},
+        {L"/DIR=\\\\?\\D:\\", false, false, none, L"\\\\?\\D:\\", false},
+        {L"/DIR=\\\\?\\D:\\Host\\", false, false, none, L"\\\\?\\D:\\Host", false},
         // Other installers' spellings of /S.
         {L"/SILENT", true, false, none, none, false},
         {L"/verysilent", true, false, none, none, false},
         {L"-Quiet", true, false, none, none, false},
         {L"/q", true, false, none, none, false},
         {L"/QN", true, false, none, none, false},
-        {L"/S /QUIET", true, false, none, none, true},
+        // Spellings of /S together, as pasted silent lines carry them.
+        {L"/S /QUIET", true, false, none, none, false},
+        {L"/S /S", true, false, none, none, false},
+        {L"/help", false, true, none, none, false},
         // Words inside a quoted value are never switches.
         {L"/LOG=\"C:\\logs\\run -s x.log\"", false, false, L"C:\\logs\\run -s x.log", none, false},
         {L"\"/LOG=C:\\a -S b.log\"", false, false, L"C:\\a -S b.log", none, false},
@@ -67,7 +73,6 @@ TEST(Switches, CommandLinesAreReadAsWindowsToolsReadThem)
         // Bad: unknown, repeated, empty values, stray words and quotes. /S still counts.
         {L"/S /X", true, false, none, none, true},
         {L"/X", false, false, none, none, true},
-        {L"/S /S", true, false, none, none, true},
         {L"/LOG=a /LOG=b /S", true, false, CurrentFolderWith(L"b"), none, true},
         {L"/LOG=", false, false, L"", none, true},
         {L"/DIR= /S", true, false, none, L"", true},
@@ -89,6 +94,29 @@ TEST(Switches, CommandLinesAreReadAsWindowsToolsReadThem)
         EXPECT_EQ(parsed.switches.check, c.check);
         EXPECT_EQ(parsed.switches.logFile, c.logFile);
         EXPECT_EQ(parsed.switches.installationFolder, c.folder);
+        EXPECT_EQ(!parsed.error.empty(), c.bad) << Utf8(parsed.error);
+    }
+}
+
+TEST(Switches, OtherInstallersSilentLinesAreTakenAndWhatChangesNothingIsNamed)
+{
+    struct Case {
+        const wchar_t* arguments;
+        std::vector<std::wstring> ignored;
+        bool bad;
+    };
+    const Case cases[] = {
+        {L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /SP-", {L"/SUPPRESSMSGBOXES", L"/NORESTART", L"/SP-"}, false},
+        {L"/S /norestart", {L"/norestart"}, false},
+        {L"/S /SILENT -NoRestart", {L"-NoRestart"}, false},
+        {L"/S /NORESTART=1", {}, true},
+        {L"/S /REBOOT", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.arguments));
+        const ParsedSwitches parsed = ReadCommandLine(std::wstring(L"Project1.exe ") + c.arguments);
+        EXPECT_TRUE(parsed.switches.silent);
+        EXPECT_EQ(parsed.switches.ignored, c.ignored);
         EXPECT_EQ(!parsed.error.empty(), c.bad) << Utf8(parsed.error);
     }
 }

@@ -5,6 +5,8 @@
 #include "system/Utf8.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestRegistry.h"
+#include "files/PlainFile.h"
+#include "upgrade/FormCheck.h"
 #include "upgrade/FormList.h"
 #include "upgrade/Outcomes.h"
 #include "upgrade/UpgradeRun.h"
@@ -470,4 +472,44 @@ TEST_F(UpgradeRun, UnattendedARecordWithoutAFolderIsUnusableAndNothingIsWritten)
     ScriptedBoxes boxes({IDNO});
     EXPECT_EQ(Run(boxes).outcome, UpgradeOutcome::Declined);
     EXPECT_EQ(boxes.shown.at(0).text, L"要将升级表格复制到\"\\System\"中吗？");
+}
+
+TEST_F(UpgradeRun, TheCheckSaysWhatEveryRunWouldSay)
+{
+    // A check never says "needs the upgrade" (7) where a run would refuse a
+    // form (3), or wait for it (1618).
+    Forms({L"a.tqf", L"b.tqf"});
+    TempFolder outside;
+    WriteTextFile(outside / L"secret", "someone else's");
+    const auto check = [&] { return CheckForms(forms, {std::nullopt, true}, progress); };
+
+    ASSERT_TRUE(CreateHardLinkW((system + L"\\a.tqf").c_str(), (outside / L"secret").c_str(), nullptr));
+    UpgradeReport checked = check();
+    EXPECT_EQ(checked.outcome, UpgradeOutcome::SomeUnchecked) << "a form that is another file's second name";
+    ASSERT_EQ(checked.forms.size(), 2u);
+    EXPECT_EQ(checked.forms[0].status, FormStatus::Unchecked);
+    EXPECT_EQ(checked.forms[0].error, kNotAPlainFile);
+    EXPECT_EQ(ViewOf(checked, forms.folder).exitCode, 3);
+    ASSERT_TRUE(DeleteFileW((system + L"\\a.tqf").c_str()));
+
+    WriteTextFile(system + L"\\a.tqf", "old a");
+    {
+        const UniqueFile held(CreateFileW((system + L"\\a.tqf").c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                          0, nullptr));
+        // Held without sharing reads, as the host holds its forms, it cannot be read at all.
+        const UniqueFile unshared(CreateFileW((system + L"\\b.tqf").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
+                                              nullptr));
+        ASSERT_TRUE(unshared);
+        checked = check();
+        EXPECT_EQ(checked.outcome, UpgradeOutcome::SomeInUse);
+        EXPECT_TRUE(checked.forms[1].inUse);
+        EXPECT_EQ(ViewOf(checked, forms.folder).exitCode, 1618);
+    }
+    EXPECT_EQ(check().outcome, UpgradeOutcome::SomeOutdated);
+
+    forms.names = {L"a.tqf", L"A.TQF", L"b.tqf"};
+    checked = check();
+    EXPECT_EQ(checked.outcome, UpgradeOutcome::CaseTwins);
+    EXPECT_EQ(ViewOf(checked, forms.folder).exitCode, 3);
 }
