@@ -123,6 +123,11 @@ SafeCopyResult Failed(unsigned long error, CopyFailure failure)
 // name is replaced, never followed), is left as it is.
 bool ClearReadOnlyBeforeReplace(const std::wstring& target)
 {
+    // Asked of its name first, one call: only a read-only target is opened,
+    // checked and changed, through that checked handle.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+        return false;
     const Checked<bool> was = ClearReadOnlyOfPlainFile(target);
     return was.Found() && was.value;
 }

@@ -18,8 +18,8 @@ bool IsHeldByOther(unsigned long error)
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-// Reading is asked for only because a lock needs it; appending alone moves each
-// write to the end of the file, wherever other appenders left it.
+// Reading is asked for only because a lock needs it; each write goes to the end
+// of the file, wherever other appenders left it.
 Checked<UniqueFile> OpenShared(const std::wstring& path, const PauseFor& pause, RetryBudget& budget)
 {
     constexpr DWORD access = GENERIC_READ | FILE_APPEND_DATA;
@@ -41,11 +41,15 @@ OVERLAPPED TurnRange()
     return range;
 }
 
-bool Write(HANDLE file, const std::string& bytes)
+// Written at the end of the file as it is at that moment, whatever this handle
+// read: the documented way (an offset of 0xFFFFFFFF, 0xFFFFFFFF) for a handle
+// that asks more than FILE_APPEND_DATA alone.
+bool WriteAtEnd(HANDLE file, const std::string& bytes)
 {
+    OVERLAPPED end{};
+    end.Offset = end.OffsetHigh = 0xFFFFFFFF;
     DWORD written = 0;
-    return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-           written == bytes.size();
+    return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &end) && written == bytes.size();
 }
 
 } // namespace
@@ -77,7 +81,7 @@ unsigned long AppendShared(const std::wstring& path, const std::string& headerWh
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size))
         error = GetLastError();
-    else if (!Write(file.get(), size.QuadPart == 0 ? headerWhenEmpty + bytes : bytes))
+    else if (!WriteAtEnd(file.get(), size.QuadPart == 0 ? headerWhenEmpty + bytes : bytes))
         error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
     turn = TurnRange();
     UnlockFileEx(file.get(), 0, 1, 0, &turn);

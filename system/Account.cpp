@@ -66,6 +66,17 @@ std::wstring AccountName()
     return domain.empty() ? name : domain + L"\\" + name;
 }
 
+bool CanAskForElevation()
+{
+    HANDLE token = nullptr;
+    if (RunsElevated() || !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    const UniqueKernelObject ownedToken(token);
+    // XP knows no such class of token information.
+    DWORD type = 0, size = 0;
+    return GetTokenInformation(token, TokenElevationType, &type, sizeof type, &size) != FALSE;
+}
+
 bool RunsElevated()
 {
     // A filtered administrator's token holds the group for denying only: not a member.

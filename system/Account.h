@@ -17,3 +17,8 @@ bool RunsAsLocalSystem();
 // administrator's elevated token. Only then do the folders it writes and the
 // records it trusts have to be ones standard users cannot change.
 bool RunsElevated();
+
+// Whether Windows can start a program for this account with an administrator's
+// rights on request (UAC: Vista and later), the process having none now. On XP,
+// whose "Run as" asks for another account's password, never.
+bool CanAskForElevation();

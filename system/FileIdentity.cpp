@@ -27,9 +27,23 @@ Checked<FileIdentity> IdentityOf(HANDLE file)
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file, &information))
         return {{}, GetLastError()};
-    return {{information.dwVolumeSerialNumber,
-             (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow},
-            ERROR_SUCCESS};
+    FileIdentity identity{information.dwVolumeSerialNumber,
+                          (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+    // Windows 8's FileIdInfo class (18) of GetFileInformationByHandleEx, named
+    // here since the headers for XP do not declare it: a ReFS file's whole id.
+    using GetInformation = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+    constexpr int kFileIdInfo = 18;
+    struct {
+        unsigned long long volumeSerialNumber;
+        unsigned long long id[2]; // FILE_ID_128, lower half first
+    } idInformation{};
+    GetInformation getInformation = nullptr;
+    if (FindFunction(GetModuleHandleW(L"kernel32.dll"), "GetFileInformationByHandleEx", getInformation) &&
+        getInformation(file, kFileIdInfo, &idInformation, sizeof idInformation)) {
+        identity.index = idInformation.id[0];
+        identity.upper = idInformation.id[1];
+    }
+    return {identity, ERROR_SUCCESS};
 }
 
 Checked<FileIdentity> IdentityOfFolder(const std::wstring& folder)
@@ -44,7 +58,7 @@ Checked<FileIdentity> IdentityOfFolder(const std::wstring& folder)
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b)
 {
-    return a.volume == b.volume && a.index == b.index;
+    return a.volume == b.volume && a.index == b.index && a.upper == b.upper;
 }
 
 std::wstring IdentityText(const FileIdentity& identity)
@@ -52,7 +66,12 @@ std::wstring IdentityText(const FileIdentity& identity)
     wchar_t text[8 + 1 + 16 + 1]{};
     wsprintfW(text, L"%08lX-%08lX%08lX", identity.volume, static_cast<unsigned long>(identity.index >> 32),
               static_cast<unsigned long>(identity.index & 0xFFFFFFFF));
-    return text;
+    if (identity.upper == 0)
+        return text; // as it always was: journals' trust and locks keep their names
+    wchar_t upper[1 + 16 + 1]{};
+    wsprintfW(upper, L"-%08lX%08lX", static_cast<unsigned long>(identity.upper >> 32),
+              static_cast<unsigned long>(identity.upper & 0xFFFFFFFF));
+    return std::wstring(text) + upper;
 }
 
 std::wstring FinalPathOf(HANDLE file)

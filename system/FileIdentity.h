@@ -7,9 +7,12 @@
 
 #include <string>
 
+// The volume's serial number and the file's id: 64 bits on NTFS and FAT, 128
+// on ReFS (Windows 8 and later say all of it; `upper` is 0 where it is 64 bits).
 struct FileIdentity {
     unsigned long volume = 0;
     unsigned long long index = 0;
+    unsigned long long upper = 0;
 };
 
 // The identity of an open file or folder, or the system's error.
@@ -22,8 +25,8 @@ Checked<FileIdentity> IdentityOfFolder(const std::wstring& folder);
 // Whether two identities are one file's.
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 
-// The identity as text of fixed length: the volume's serial number and the
-// index, in hex.
+// The identity as text: the volume's serial number and the index, in hex, of
+// fixed length where the id is 64 bits; the upper half after them where not.
 std::wstring IdentityText(const FileIdentity& identity);
 
 // The path an open handle resolves to, every link on the way followed, in

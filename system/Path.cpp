@@ -1,6 +1,10 @@
 #include "system/Path.h"
 
+#include "system/Handles.h"
+
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <cwctype>
 
@@ -24,6 +28,7 @@ std::wstring AskForFolder(KnownFolder folder)
         case KnownFolder::Windows: return GetSystemWindowsDirectoryW(text.data(), size);
         case KnownFolder::System: return GetSystemDirectoryW(text.data(), size);
         case KnownFolder::Temporary: return static_cast<UINT>(GetTempPathW(size, text.data()));
+        case KnownFolder::LocalAppData: break; // below: no length is told
         }
         return UINT{0};
     };
@@ -56,6 +61,14 @@ std::wstring IncludeTrailingSeparator(const std::wstring& folder)
     if (!folder.empty() && folder.back() == L'\\')
         return folder;
     return folder + L'\\';
+}
+
+bool CanAddFilesTo(const std::wstring& folder)
+{
+    const UniqueFile opened(CreateFileW(folder.c_str(), FILE_ADD_FILE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return static_cast<bool>(opened);
 }
 
 bool IsDriveRoot(const std::wstring& path)
@@ -150,7 +163,15 @@ unsigned long FolderError(const std::wstring& path)
 
 std::wstring KnownFolderPath(KnownFolder folder)
 {
-    std::wstring text = AskForFolder(folder);
+    std::wstring text;
+    if (folder == KnownFolder::LocalAppData) {
+        text.assign(MAX_PATH, L'\0'); // SHGetFolderPathW's documented size
+        if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, text.data()) != S_OK)
+            return {};
+        text.resize(wcslen(text.c_str()));
+    } else {
+        text = AskForFolder(folder);
+    }
     while (text.size() > 3 && text.back() == L'\\')
         text.pop_back();
     return text;

@@ -22,7 +22,7 @@ std::wstring ExpandEnvironmentText(const std::wstring& text);
 
 // The folders Windows names, without a trailing backslash (unless a drive's
 // root); empty text when the system does not say.
-enum class KnownFolder { Windows, System, Temporary };
+enum class KnownFolder { Windows, System, Temporary, LocalAppData };
 std::wstring KnownFolderPath(KnownFolder folder);
 
 // A folder's text as SameFolder compares it: made full, without trailing
@@ -43,6 +43,10 @@ bool IsInFolder(const std::wstring& path, const std::wstring& folder);
 // Whether the path is a drive's root, "C:\\" or "\\\\?\\C:\\": its backslash is
 // part of its name ("C:" is that drive's current folder, "\\\\?\\C:" its volume).
 bool IsDriveRoot(const std::wstring& path);
+
+// Whether this account may create files in the existing folder (a probe that
+// writes nothing): where it may not, nothing of it can be replaced either.
+bool CanAddFilesTo(const std::wstring& folder);
 
 // Whether the path names an existing folder.
 bool IsFolder(const std::wstring& path);

@@ -1,6 +1,7 @@
 #include "system/Virtualization.h"
 
 #include "system/Handles.h"
+#include "system/Path.h"
 
 #include <windows.h>
 
@@ -23,4 +24,13 @@ bool IsVirtualizationOn()
     const UniqueKernelObject ownedToken(token);
     DWORD enabled = 0, size = 0;
     return GetTokenInformation(token, TokenVirtualizationEnabled, &enabled, sizeof enabled, &size) && enabled != 0;
+}
+
+std::wstring VirtualStoreFolderOf(const std::wstring& folder)
+{
+    const std::wstring full = FullPathName(folder);
+    const std::wstring local = KnownFolderPath(KnownFolder::LocalAppData);
+    if (full.size() < 3 || full[1] != L':' || full[2] != L'\\' || local.empty())
+        return {};
+    return IncludeTrailingSeparator(local) + L"VirtualStore\\" + full.substr(3);
 }

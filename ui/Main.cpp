@@ -1,11 +1,13 @@
 #include "ui/Main.h"
 
 #include "res/MainLayout.h"
+#include "ui/Elevation.h"
 #include "ui/RecordedRun.h"
 #include "ui/WindowFormList.h"
 #include "upgrade/ExitCodes.h"
 #include "upgrade/Outcomes.h"
 #include "upgrade/UpgradeLog.h"
+#include "window/Application.h"
 #include "window/Canvas.h"
 #include "window/MessageLoop.h"
 
@@ -60,8 +62,38 @@ TMainForm::TMainForm(const Switches& switches)
 
 void TMainForm::FormCreate()
 {
+    // Pressing "升级" will ask for an administrator's rights: the button says so.
+    Button1.SetElevationRequired(ElevationFor(switches_).need == ElevationNeed::Ask);
+    // The elevated run of a click starts as the window opens, as that click.
+    if (switches_.upgradeNow)
+        PostMessageW(Handle(), WM_COMMAND, MAKEWPARAM(kButton1Id, BN_CLICKED), reinterpret_cast<LPARAM>(Button1.Handle()));
     FillFormList(FileListBox1, ExeDir);
     AdjustHorzExtent(FileListBox1);
+}
+
+bool TMainForm::UpgradeWithAdministratorRights(const ProgramMessageBox& showMessage)
+{
+    const Elevation elevation = ElevationFor(switches_);
+    if (elevation.need == ElevationNeed::None)
+        return false;
+    // The elevated program shows the same window and runs the upgrade there;
+    // this one waits unseen and ends with its exit code.
+    if (elevation.need == ElevationNeed::Ask) {
+        // Hidden only once the prompt is answered: UAC shows it in front of its
+        // owner only while that is the foreground window.
+        const std::optional<unsigned long> exitCode =
+            RunElevated(Handle(), Application.ExeName(), ElevatedRunArguments(switches_), [this](HANDLE process) {
+                ShowWindow(Handle(), SW_HIDE);
+                ProcessMessagesUntil(process);
+            });
+        if (exitCode) {
+            exitCode_ = static_cast<int>(*exitCode);
+            PostMessageW(Handle(), WM_CLOSE, 0, 0);
+            return true;
+        }
+    }
+    showMessage(AdministratorRightsNeededText(elevation.targetFolder), MB_OK | MB_ICONWARNING);
+    return true;
 }
 
 void TMainForm::Button1Click()
@@ -82,6 +114,8 @@ void TMainForm::Button1Click()
         progress.Finished();
         showMessage(LogNotWrittenText(logFile, error) + L"\n\n这次升级没有记入日志。", MB_OK | MB_ICONWARNING);
     };
+    if (UpgradeWithAdministratorRights(showMessage))
+        return;
     try {
         const FormList forms = FormsOf(FileListBox1, ExeDir);
         const RecordedOutcome outcome = RecordedRun(RunKind::Upgrade, forms, switches_, progress, showMessage, logNotWritten);

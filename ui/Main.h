@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the form list, the notice, the upgrade button and the bar.
 #include "ui/Switches.h"
+#include "upgrade/UpgradeRun.h"
 #include "window/Button.h"
 #include "window/FileListBox.h"
 #include "window/Form.h"
@@ -30,6 +31,10 @@ public:
     int ExitCode() const { return exitCode_; }
 
 private:
+    // A click whose run needs an administrator's rights this account has not:
+    // the program started elevated for it, or the person told. False when the
+    // run may go on here.
+    bool UpgradeWithAdministratorRights(const ProgramMessageBox& showMessage);
     const Switches switches_;
     int exitCode_;
 };

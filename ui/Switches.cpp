@@ -122,6 +122,8 @@ ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments)
             SetOnce(s.help, true, s.help, argument, error);
         } else if (!hasValue && SameCaseless(name, L"UNDO")) {
             SetOnce(s.undo, true, s.undo, argument, error);
+        } else if (!hasValue && SameCaseless(name, L"UPGRADE")) {
+            SetOnce(s.upgradeNow, true, s.upgradeNow, argument, error);
         } else if (!hasValue && SameCaseless(name, L"FORCE")) {
             SetOnce(s.force, true, s.force, argument, error);
         } else if (hasValue && SameCaseless(name, L"LOG")) {
@@ -139,6 +141,8 @@ ParsedSwitches ParseSwitches(const std::vector<std::wstring>& arguments)
     }
     if (error.empty() && s.undo && s.check)
         error = L"开关 /UNDO 与 /CHECK 不能同时使用";
+    if (error.empty() && s.upgradeNow && (s.undo || s.check))
+        error = L"开关 /UPGRADE 不能与 /UNDO 或 /CHECK 一起使用";
     if (error.empty() && s.force && !s.undo)
         error = L"开关 /FORCE 只能与 /UNDO 一起使用";
     if (error.empty() && s.check && waitGiven)
@@ -177,6 +181,7 @@ std::wstring UsageText(const std::wstring& error)
                    L"超过 1 MiB 时改名为 FormUpgrade.old.log。\n"
                    L"/DIR=文件夹\t使用该安装文件夹，不读取注册表；表格安装到其中的 System 文件夹。\n"
                    L"/WAIT=秒数\t静默升级或撤销时，表格正被其他程序使用则最多等待这么久（1 到 3600 秒，不能与 /CHECK 一起使用），每隔几秒重试一次。\n"
+                   L"/UPGRADE\t打开窗口后立即开始升级，如同单击\"升级\"（窗口为取得管理员权限而重新启动时使用）。\n"
                    L"/UNDO\t撤销上一次升级（只撤销本程序旁边这些表格的升级）：恢复被替换的表格，删除新增的表格，恢复安装记录。\n"
                    L"/FORCE\t与 /UNDO 一起使用：升级后又被改动过的表格也恢复。\n"                   L"/?、/H 或 /HELP\t显示本说明。\n"
                    L"开关不区分大小写，也可以用 - 开头；含空格的路径请加引号；相对路径从启动时的当前文件夹算起。\n"

@@ -10,6 +10,7 @@ struct Switches {
     bool help = false;                              // /? or /H
     bool undo = false;                              // /UNDO: undo the last run that changed anything
     bool force = false;                             // /FORCE: undo also forms changed since that run
+    bool upgradeNow = false; // /UPGRADE: the window's run starts as it opens (the elevated run of a window's click)
     std::optional<std::wstring> logFile;            // /LOG=<file>
     std::optional<std::wstring> installationFolder; // /DIR=<folder>
     unsigned long waitSeconds = 0;                  // /WAIT=<seconds>: unattended, for held forms

@@ -52,6 +52,7 @@ UpgradeReport CheckForms(const FormList& forms, const UpgradeRequest& request, C
         return report;
     }
     report.targetFolder = TargetFolderOf(*report.installationFolder);
+    NoteVirtualStoreCopies(forms, report);
     const Journal journal(*report.installationFolder);
     const Sha256 sha256;
     RetryBudget budget;

@@ -102,6 +102,9 @@ OutcomeView ViewOf(const UpgradeReport& report, const std::wstring& formsFolder)
 
 void ShowClosingMessage(const FormList& forms, const UpgradeReport& report, const ProgramMessageBox& showMessage)
 {
-    if (const OutcomeView view = ViewOf(report, forms.folder); !view.boxText.empty())
-        showMessage(view.boxText, MB_OK | view.boxIcon);
+    const OutcomeView view = ViewOf(report, forms.folder);
+    if (view.boxText.empty())
+        return;
+    const std::wstring virtualStore = VirtualStoreText(report.virtualStoreFolder, report.virtualStoreCopies);
+    showMessage(virtualStore.empty() ? view.boxText : Concat({view.boxText, L"\n\n", virtualStore}), MB_OK | view.boxIcon);
 }

@@ -119,6 +119,8 @@ std::wstring LogText(const LogEntry& entry)
     if (report)
         for (const FormResult& form : report->forms)
             text += Concat({FormLine(form, report->holders, undo), L"\r\n"});
+    if (report && !report->virtualStoreCopies.empty())
+        text += Concat({VirtualStoreText(report->virtualStoreFolder, report->virtualStoreCopies), L"\r\n"});
     if (report && report->journalNotKept != ERROR_SUCCESS)
         text += Concat({NotUndoableText(report->journalNotKept), L"\r\n"});
     text += RecordLine(entry.record);

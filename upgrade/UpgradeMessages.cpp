@@ -14,6 +14,17 @@ constexpr std::size_t kMostFailuresListed = 10;
 
 } // namespace
 
+std::wstring VirtualStoreText(const std::wstring& folder, const std::vector<std::wstring>& names)
+{
+    if (names.empty())
+        return {};
+    std::wstring listed;
+    for (const std::wstring& name : names)
+        listed += Concat({listed.empty() ? L"" : L"、", name});
+    return Concat({L"本用户的 VirtualStore 中有这些表格的旧副本（", folder, L"）：", listed,
+                   L"。以 UAC 虚拟化运行的程序看到的是这些副本，而不是 System 中的表格；请删除它们。"});
+}
+
 std::wstring NotInstalledText()
 {
     return Concat({L"您没有在本台计算机上安装过\"", kProductName, L"\"软件！"});

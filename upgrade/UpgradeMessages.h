@@ -39,6 +39,10 @@ std::wstring CountsText(const std::vector<FormResult>& results);
 // "共 N 个表格，已恢复 K 个，M 个未能恢复": an undo's counts.
 std::wstring UndoCountsText(const std::vector<FormResult>& results);
 
+// The forms this account's VirtualStore holds copies of, which a virtualized
+// program sees instead of System's; empty when there are none.
+std::wstring VirtualStoreText(const std::wstring& folder, const std::vector<std::wstring>& names);
+
 std::wstring NotInstalledText();
 // Asks to copy the forms into the target folder (the installation's "System").
 std::wstring ConfirmationText(const std::wstring& targetFolder);

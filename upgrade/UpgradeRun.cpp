@@ -7,6 +7,7 @@
 #include "system/SystemWideLock.h"
 #include "system/Path.h"
 #include "system/Utf8.h"
+#include "system/Virtualization.h"
 #include "upgrade/FormRecord.h"
 #include "upgrade/InstallationLookup.h"
 #include "upgrade/Journal.h"
@@ -189,6 +190,17 @@ RecordResult FormSetRemoved()
 
 } // namespace
 
+void NoteVirtualStoreCopies(const FormList& forms, UpgradeReport& report)
+{
+    const std::wstring folder = VirtualStoreFolderOf(report.targetFolder);
+    if (folder.empty() || !IsFolder(folder))
+        return;
+    report.virtualStoreFolder = folder;
+    for (const std::wstring& name : forms.names)
+        if (GetFileAttributesW((IncludeTrailingSeparator(folder) + name).c_str()) != INVALID_FILE_ATTRIBUTES)
+            report.virtualStoreCopies.push_back(name);
+}
+
 FormResult SurveyForm(const FormList& forms, std::size_t at, const std::wstring& target, const Journal& journal,
                       const Sha256& sha256, CopyObserver& observer, RetryBudget& budget, CopySurvey& survey)
 {
@@ -353,6 +365,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
     report.targetFolder = TargetFolderOf(*report.installationFolder);
     report.keepsRecord = !request.installationFolder || IsRegisteredInstallation(*request.installationFolder);
     report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder);
+    NoteVirtualStoreCopies(forms, report);
     FormInstaller installer(forms, report, progress, sha256);
     const int formCount = static_cast<int>(forms.names.size());
     progress.Starting(formCount);

@@ -96,6 +96,11 @@ struct UpgradeReport {
     std::wstring targetFolder;                      // the installation folder and "\System
     std::vector<FormResult> forms;
     int leftoversRemoved = 0; // temporary files of an earlier, cut-off run
+    // Copies of the forms in this account's VirtualStore, where a virtualized
+    // program (a legacy host) sees them instead of System's: the folder, and
+    // the names found there.
+    std::wstring virtualStoreFolder;
+    std::vector<std::wstring> virtualStoreCopies;
 };
 
 // The folder the forms go into: the installation folder and "System", with one
@@ -107,6 +112,10 @@ std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& 
 // The name of the lock that one run or undo at a time holds on an installation,
 // across sessions and accounts, the same for every spelling of its folder.
 std::wstring InstallationLockName(const std::wstring& installationFolder, const Sha256& sha256);
+
+// Names the forms that have copies in this account's VirtualStore folder for
+// the report's target folder (nothing is changed there).
+void NoteVirtualStoreCopies(const FormList& forms, UpgradeReport& report);
 
 // Two names of the list that differ only in letter case, which Windows cannot
 // hold in one folder; none when there are none.

@@ -257,6 +257,11 @@ void TForm::ProcessMessagesFor(unsigned long milliseconds) const
     ::ProcessMessagesFor(Handle(), milliseconds);
 }
 
+void TForm::ProcessMessagesUntil(HANDLE object) const
+{
+    ::ProcessMessagesUntil(Handle(), object);
+}
+
 void TForm::Show()
 {
     // Moved onto a monitor of another resolution, the window is laid out again

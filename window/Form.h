@@ -47,6 +47,8 @@ public:
     void ProcessMessages() const;
     // Waits the given time, handling messages meanwhile.
     void ProcessMessagesFor(unsigned long milliseconds) const;
+    // Keeps answering until the object (a process) is signalled.
+    void ProcessMessagesUntil(HANDLE object) const;
 
     // Set by the derived form: runs once the window and its controls exist.
     std::function<void()> OnCreate;

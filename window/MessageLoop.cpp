@@ -49,6 +49,12 @@ void ProcessMessagesFor(HWND dialog, DWORD milliseconds)
     }
 }
 
+void ProcessMessagesUntil(HWND dialog, HANDLE object)
+{
+    while (MsgWaitForMultipleObjects(1, &object, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+        ProcessMessages(dialog);
+}
+
 void DiscardInput()
 {
     MSG message{};

@@ -16,6 +16,9 @@ void ProcessMessages(HWND dialog);
 // Handles messages as they come, for the given time.
 void ProcessMessagesFor(HWND dialog, DWORD milliseconds);
 
+// Handles messages as they come until the object (a process) is signalled.
+void ProcessMessagesUntil(HWND dialog, HANDLE object);
+
 // Removes the keystrokes and mouse clicks that are waiting, so none of them
 // answers a box that appears after them.
 void DiscardInput();

@@ -1,5 +1,6 @@
 // The window as today's Windows shows it: drawn by the themed common controls,
 // laid out again for each monitor's resolution, and named for a screen reader.
+#include "system/Handles.h"
 #include "system/Utf8.h"
 #include "tests/e2e/Driver.h"
 
@@ -269,4 +270,22 @@ TEST(ScreenReader, TheListAndTheBarAreNamedAndTheNoticeIsReadAsText)
     EXPECT_EQ(ReadByScreenReader(app.Button()).name, L"升级");
     EXPECT_EQ(ReadByScreenReader(app.Memo()).value, kNoticeText) << "the notice is read as its text";
     CoUninitialize();
+}
+
+TEST(Manifest, TheProgramRunsAsItsInvokerOnTheWindowsItNames)
+{
+    // Never virtualized (UAC would send a standard user's writes to a
+    // VirtualStore nobody else sees), and no compatibility mode for Vista to 11.
+    const UniqueModule program(LoadLibraryExW(BuiltProgram().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(program);
+    const HRSRC found = FindResourceW(program.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24) /* RT_MANIFEST */);
+    ASSERT_NE(found, nullptr);
+    const HGLOBAL loaded = LoadResource(program.get(), found);
+    const std::string manifest(static_cast<const char*>(LockResource(loaded)), SizeofResource(program.get(), found));
+    EXPECT_NE(manifest.find("requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\""), std::string::npos);
+    EXPECT_NE(manifest.find("urn:schemas-microsoft-com:asm.v2"), std::string::npos) << "the trustInfo XP reads too";
+    for (const char* windows : {"e2011457-1546-43c5-a5fe-008deee3d3f0", "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
+                                "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38", "1f676c76-80e1-4239-95bb-83d0f6d0da78",
+                                "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"})
+        EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"{") + windows + "}\"/>"), std::string::npos) << windows;
 }

@@ -4,6 +4,8 @@
 #include "system/Path.h"
 #include "tests/e2e/UnattendedBench.h"
 
+#include <shlobj.h>
+
 namespace {
 
 class Unattended : public UnattendedBench {};
@@ -337,4 +339,50 @@ TEST_F(Unattended, CheckSaysWhetherEveryFormIsCurrentAndWritesNothing)
     const std::string before = FolderSnapshot(bench.systemDir);
     EXPECT_EQ(RunSilently(L"/CHECK"), kNeedsUpgrade);
     EXPECT_EQ(FolderSnapshot(bench.systemDir), before);
+}
+
+TEST_F(Unattended, UpgradeOpensTheWindowAndStartsItsRunAsAClickWould)
+{
+    // How the window's run goes on in the program started with an
+    // administrator's rights: the same boxes, with no second click.
+    RunningProgram app(bench.program, L"/UPGRADE /LOG=" + Quoted(log));
+    app.WaitForMainWindow();
+    const MessageBoxSeen confirmation = app.WaitForBox();
+    EXPECT_EQ(confirmation.text, L"要将升级表格复制到\"" + bench.systemDir + L"\"中吗？");
+    app.Answer(confirmation, IDYES);
+    const MessageBoxSeen closing = app.WaitForBox();
+    EXPECT_EQ(closing.text, L"升级成功");
+    app.Answer(closing, IDOK);
+    app.WaitUntilIdle();
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+    bool showedAWindow = false;
+    EXPECT_EQ(app.WaitForExit(showedAWindow), kInstalled);
+}
+
+TEST_F(Unattended, CopiesOfTheFormsInTheUsersVirtualStoreAreNamedNotTouched)
+{
+    // Where Windows puts a virtualized program's writes to System for this account.
+    std::wstring local(MAX_PATH, L'\0');
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local.data()), S_OK);
+    local.resize(wcslen(local.c_str()));
+    const std::wstring virtualStore = local + L"\\VirtualStore";
+    const std::wstring store = virtualStore + L"\\" + bench.systemDir.substr(3);
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, store.c_str(), nullptr), ERROR_SUCCESS);
+    WriteTextFile(store + L"\\a.tqf", "old a");
+    const std::wstring named = L"本用户的 VirtualStore 中有这些表格的旧副本（" + store + L"）：a.tqf。";
+
+    EXPECT_EQ(RunSilently(L"/CHECK /LOG=" + Quoted(log)), kNeedsUpgrade);
+    EXPECT_TRUE(Contains(Log(), named)) << Log();
+    DeleteFileW(log.c_str());
+    EXPECT_EQ(RunSilently(L"/S /LOG=" + Quoted(log)), kInstalled);
+    EXPECT_TRUE(Contains(Log(), named)) << Log();
+    EXPECT_EQ(ReadTextFile(store + L"\\a.tqf"), "old a") << "named, never changed";
+    {
+        RunningProgram app(bench.program);
+        const MessageBoxSeen closing = UpgradeInTheWindow(app);
+        EXPECT_EQ(closing.text.rfind(L"升级成功\n\n", 0), 0u) << Utf8(closing.text);
+        EXPECT_NE(closing.text.find(named), std::wstring::npos) << Utf8(closing.text);
+    }
+    RemoveTree(virtualStore);
 }

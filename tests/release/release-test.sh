@@ -313,7 +313,7 @@ rm -rf "$work/unzipped"
 unzip -q "$a/dist/form-upgrade.zip" -d "$work/unzipped"
 check "the zip holds the signed program" cmp "$work/unzipped/新表格升级/Project1.exe" "$a/dist/Project1.exe"
 check "the signed program loads on Windows XP" "$root/tests/xp/check-imports.sh" i686-w64-mingw32-objdump \
-    "$a/dist/Project1.exe" "$root/tests/xp/post-xp-functions.txt"
+    "$a/dist/Project1.exe" "$root/tests/xp/xp-sp3-functions.txt"
 windows_exe="Z:$(printf '%s' "$a/dist/Project1.exe" | tr '/' '\\')"
 status=0
 "$root/scripts/wine-run.sh" "$wine_build" "$windows_exe" /CHECK >/dev/null 2>&1 || status=$?

@@ -2,6 +2,7 @@
 #include "system/CommandLine.h"
 #include "system/WindowStation.h"
 #include "system/Utf8.h"
+#include "ui/Elevation.h"
 #include "ui/Switches.h"
 
 #include <windows.h>
@@ -178,4 +179,42 @@ TEST(Switches, WaitTakesWholeSecondsFromOneToAnHour)
         EXPECT_EQ(!parsed.error.empty(), c.bad) << Utf8(parsed.error);
         EXPECT_TRUE(parsed.switches.silent);
     }
+}
+
+TEST(Elevation, AskedForOnceWhereWindowsCanGiveItAndOtherwiseSaidToBeNeeded)
+{
+    struct Case {
+        bool canWrite, elevated, canAsk, askedAlready;
+        ElevationNeed need;
+    };
+    const Case cases[] = {
+        {true, false, true, false, ElevationNeed::None},     // a standard user's own host folder
+        {true, true, false, false, ElevationNeed::None},     // an administrator's run
+        {false, true, false, false, ElevationNeed::None},    // elevated and still refused: the run reports it
+        {false, false, true, false, ElevationNeed::Ask},     // a filtered token or a standard user under Program Files
+        {false, false, true, true, ElevationNeed::Refused},  // the elevated run could not write either: no second prompt
+        {false, false, false, false, ElevationNeed::Refused}, // XP's limited user
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.canWrite << c.elevated << c.canAsk << c.askedAlready);
+        EXPECT_EQ(ElevationNeedOf(c.canWrite, c.elevated, c.canAsk, c.askedAlready), c.need);
+    }
+}
+
+TEST(Elevation, TheElevatedRunReadsBackTheSwitchesOfTheWindowsRun)
+{
+    for (const wchar_t* folder : {L"C:\\", L"C:\\Program Files (x86)\\Tarvenzo", L"\\\\?\\D:\\"}) {
+        SCOPED_TRACE(Utf8(folder));
+        Switches window;
+        window.installationFolder = folder;
+        window.logFile = L"C:\\日志 目录\\升级.log";
+        const ParsedSwitches elevated = ReadCommandLine(L"\"C:\\app\\Project1.exe\" " + ElevatedRunArguments(window));
+        EXPECT_EQ(elevated.error, L"");
+        EXPECT_TRUE(elevated.switches.upgradeNow);
+        EXPECT_FALSE(elevated.switches.silent);
+        EXPECT_EQ(elevated.switches.installationFolder, window.installationFolder);
+        EXPECT_EQ(elevated.switches.logFile, window.logFile);
+    }
+    EXPECT_EQ(ReadCommandLine(L"p.exe " + ElevatedRunArguments({})).switches.installationFolder, std::nullopt);
+    EXPECT_NE(ReadCommandLine(L"p.exe /UPGRADE /UNDO").error, L"");
 }
