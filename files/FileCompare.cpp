@@ -90,8 +90,7 @@ FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, 
                 return Unreadable(error);
         }
         FileComparison comparison{Sameness::Different, 0};
-        if (targetDigest)
-            comparison.targetPlain = OpenedPlainFileError(targetFile.get(), target) == ERROR_SUCCESS;
+        comparison.targetPlain = OpenedPlainFileError(targetFile.get(), target) == ERROR_SUCCESS;
         return comparison;
     };
     if (sourceSize.QuadPart != targetSize.QuadPart)

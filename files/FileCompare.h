@@ -18,8 +18,8 @@ enum class Sameness {
 struct FileComparison {
     Sameness sameness = Sameness::Unknown;
     unsigned long error = 0; // the system's error, when Unknown
-    // Different, with the target's digest asked for: whether the target is a
-    // plain file reached by its own name, under that one name (OpenedPlainFileError).
+    // Different: whether the target is a plain file reached by its own name,
+    // under that one name (OpenedPlainFileError).
     bool targetPlain = true;
 };
 

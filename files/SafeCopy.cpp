@@ -171,7 +171,7 @@ void TakeDigest(std::optional<Sha256::Hash>& digest, SafeCopyResult& result)
 
 } // namespace
 
-CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, const Sha256& sha256,
+CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, const Sha256* sha256,
                       CopyObserver& observer, RetryBudget& budget)
 {
     CopySurvey survey;
@@ -187,21 +187,30 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
     // comparison's own handle, never opened again.
     std::optional<Sha256::Hash> sourceDigest, targetDigest;
     FileComparison comparison;
+    const bool hashed = sha256 != nullptr;
     survey.error = WithRetries(
         [&]() -> unsigned long {
             LARGE_INTEGER start{};
             if (!SetFilePointerEx(input.get(), start, nullptr, FILE_BEGIN))
                 return GetLastError();
-            sourceDigest.emplace(sha256);
-            targetDigest.emplace(sha256);
-            comparison = CompareWithTarget(input.get(), target, observer, &*sourceDigest, &*targetDigest);
+            if (hashed) {
+                sourceDigest.emplace(*sha256);
+                targetDigest.emplace(*sha256);
+            }
+            comparison = CompareWithTarget(input.get(), target, observer, hashed ? &*sourceDigest : nullptr,
+                                           hashed ? &*targetDigest : nullptr);
             if (comparison.sameness == Sameness::Unknown)
                 return comparison.error;
-            if (comparison.sameness == Sameness::Missing)
+            if (comparison.sameness == Sameness::Missing && hashed)
                 return AddFileToDigest(input.get(), *sourceDigest, observer);
             return ERROR_SUCCESS;
         },
         observer.Pauser(), budget);
+    if (survey.error == ERROR_SUCCESS && !hashed) {
+        survey.sameness = comparison.sameness;
+        survey.targetPlain = comparison.targetPlain;
+        return survey;
+    }
     if (survey.error == ERROR_SUCCESS) {
         const Checked<std::string> hex = sourceDigest->Hex();
         survey.sourceSha256 = hex.value;

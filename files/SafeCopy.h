@@ -62,8 +62,9 @@ struct CopySurvey {
 };
 
 // Surveys a copy: the source opened, and the target read, each tried again while
-// another program holds it for a moment, within the budget.
-CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, const Sha256& sha256,
+// another program holds it for a moment, within the budget. Without a hasher
+// (a check, which keeps no journal) both are compared only: no digest is made.
+CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, const Sha256* sha256,
                       CopyObserver& observer, RetryBudget& budget);
 
 // Copies source to target, replacing an existing target in one step (a

@@ -29,6 +29,13 @@ bool IsVirtualizationOn()
 std::wstring VirtualStoreFolderOf(const std::wstring& folder)
 {
     const std::wstring full = FullPathName(folder);
+    bool virtualized = false;
+    for (const wchar_t* root : {L"%ProgramFiles%", L"%ProgramFiles(x86)%", L"%ProgramW6432%", L"%ProgramData%",
+                                L"%SystemRoot%"})
+        if (const std::wstring expanded = ExpandEnvironmentText(root); expanded != root && IsInFolder(full, expanded))
+            virtualized = true;
+    if (!virtualized)
+        return {};
     const std::wstring local = KnownFolderPath(KnownFolder::LocalAppData);
     if (full.size() < 3 || full[1] != L':' || full[2] != L'\\' || local.empty())
         return {};

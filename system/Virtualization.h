@@ -13,6 +13,6 @@ bool IsVirtualizationOn();
 
 // Where Windows puts a virtualized program's writes to this folder for this
 // account: its VirtualStore ("%LOCALAPPDATA%\VirtualStore\" and the path
-// after the drive); empty for a folder on no drive letter, or where the system
-// does not say.
+// after the drive); empty for a folder Windows does not virtualize (outside
+// Program Files, ProgramData and the Windows folder), or where it does not say.
 std::wstring VirtualStoreFolderOf(const std::wstring& folder);

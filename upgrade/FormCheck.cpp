@@ -11,10 +11,10 @@ namespace {
 // A form as the run's own survey finds it: current, outdated, or unchecked
 // with what a run would fail on (held by another program when it would wait).
 FormResult CheckForm(const FormList& forms, std::size_t at, const std::wstring& target, const Journal& journal,
-                     const Sha256& sha256, CopyObserver& observer, RetryBudget& budget)
+                     CopyObserver& observer, RetryBudget& budget)
 {
     CopySurvey survey;
-    FormResult result = SurveyForm(forms, at, target, journal, sha256, observer, budget, survey);
+    FormResult result = SurveyForm(forms, at, target, journal, nullptr, observer, budget, survey);
     if (result.status == FormStatus::Failed)
         result.status = FormStatus::Unchecked;
     return result;
@@ -54,11 +54,10 @@ UpgradeReport CheckForms(const FormList& forms, const UpgradeRequest& request, C
     report.targetFolder = TargetFolderOf(*report.installationFolder);
     NoteVirtualStoreCopies(forms, report);
     const Journal journal(*report.installationFolder);
-    const Sha256 sha256;
     RetryBudget budget;
     for (std::size_t i = 0; i < forms.names.size(); ++i)
-        report.forms.push_back(CheckForm(forms, i, TargetPathOf(report.targetFolder, forms.names[i]), journal, sha256,
-                                         observer, budget));
+        report.forms.push_back(
+            CheckForm(forms, i, TargetPathOf(report.targetFolder, forms.names[i]), journal, observer, budget));
     report.outcome = OutcomeOf(report.forms);
     return report;
 }

@@ -51,21 +51,26 @@ unsigned long OpenTrustKey(TRegistry& registry)
 
 } // namespace
 
-JournalTrust::JournalTrust(const std::wstring& installationFolder)
+JournalTrust::JournalTrust(const std::wstring& installationFolder) : installationFolder_(installationFolder) {}
+
+const std::wstring& JournalTrust::ValueName() const
 {
-    if (const Checked<FileIdentity> identity = IdentityOfFolder(installationFolder); identity.Found())
-        valueName_ = IdentityText(identity.value);
+    if (!valueName_) {
+        const Checked<FileIdentity> identity = IdentityOfFolder(installationFolder_);
+        valueName_ = identity.Found() ? IdentityText(identity.value) : std::wstring();
+    }
+    return *valueName_;
 }
 
 bool JournalTrust::Trusts(const std::string& digest) const
 {
     // What administrators wrote is trusted by everyone; what a standard user's
     // run wrote only by that user.
-    if (valueName_.empty() || digest.empty())
+    if (ValueName().empty() || digest.empty())
         return false;
     const std::wstring text = FromUtf8(digest);
-    return ListsDigest(HKEY_LOCAL_MACHINE, valueName_, text) ||
-           (TrustRoot() == HKEY_CURRENT_USER && ListsDigest(HKEY_CURRENT_USER, valueName_, text));
+    return ListsDigest(HKEY_LOCAL_MACHINE, ValueName(), text) ||
+           (TrustRoot() == HKEY_CURRENT_USER && ListsDigest(HKEY_CURRENT_USER, ValueName(), text));
 }
 
 unsigned long JournalTrust::Allow(const std::string& current, const std::string& next) const
@@ -86,19 +91,19 @@ void JournalTrust::Forget() const
     TRegistry registry(kInstallationView);
     registry.SetRootKey(TrustRoot());
     // Not flushed, as Settle: until the system writes it, a journal gone is trusted.
-    if (!valueName_.empty() && OpenTrustKey(registry) == ERROR_SUCCESS)
-        registry.DeleteValue(valueName_);
+    if (!ValueName().empty() && OpenTrustKey(registry) == ERROR_SUCCESS)
+        registry.DeleteValue(ValueName());
 }
 
 unsigned long JournalTrust::Put(const std::wstring& digests, Durably durably) const
 {
-    if (valueName_.empty())
+    if (ValueName().empty())
         return ERROR_FILE_NOT_FOUND;
     TRegistry registry(kInstallationView);
     registry.SetRootKey(TrustRoot());
     unsigned long error = OpenTrustKey(registry);
     if (error == ERROR_SUCCESS)
-        error = registry.WriteString(valueName_, digests);
+        error = registry.WriteString(ValueName(), digests);
     // On disk before the journal changes: a power cut must not leave a journal nothing trusts.
     if (error == ERROR_SUCCESS && durably == Durably::Now)
         error = registry.Flush();

@@ -10,6 +10,7 @@
 // A change of the journal trusts the next text before it is written and forgets
 // the old one after: whatever cut comes between, the journal on disk is one
 // that is trusted.
+#include <optional>
 #include <string>
 
 // Under the root chosen as above; inside the installation key in HKLM, made
@@ -34,5 +35,11 @@ private:
     enum class Durably { Now, Later };
     unsigned long Put(const std::wstring& digests, Durably durably) const;
 
-    std::wstring valueName_; // empty when the folder's identity is unknown: nothing is trusted
+    // The value's name, from the folder's identity, asked of the system at the
+    // first use (a check that meets no link never needs it): empty when the
+    // identity is unknown, and then nothing is trusted.
+    const std::wstring& ValueName() const;
+
+    std::wstring installationFolder_;
+    mutable std::optional<std::wstring> valueName_;
 };

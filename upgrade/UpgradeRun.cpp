@@ -101,7 +101,7 @@ private:
     {
         const auto at = static_cast<std::size_t>(index);
         FormResult& result = report_.forms[at] =
-            SurveyForm(forms_, at, TargetOf(index), journal_, sha256_, progress_, budget, surveys_[at]);
+            SurveyForm(forms_, at, TargetOf(index), journal_, &sha256_, progress_, budget, surveys_[at]);
         return result.status == FormStatus::Outdated;
     }
 
@@ -202,7 +202,7 @@ void NoteVirtualStoreCopies(const FormList& forms, UpgradeReport& report)
 }
 
 FormResult SurveyForm(const FormList& forms, std::size_t at, const std::wstring& target, const Journal& journal,
-                      const Sha256& sha256, CopyObserver& observer, RetryBudget& budget, CopySurvey& survey)
+                      const Sha256* sha256, CopyObserver& observer, RetryBudget& budget, CopySurvey& survey)
 {
     const std::wstring& name = forms.names[at];
     const std::wstring source = forms.PathOf(at);
@@ -216,8 +216,10 @@ FormResult SurveyForm(const FormList& forms, std::size_t at, const std::wstring&
         return FailedOn(name, survey.error, survey.failure == CopyFailure::Source ? source : target);
     // journal rule J9: a link or another file's second name is never journaled
     // (its digest would tell what that file holds), unless that other name is
-    // this journal's own kept copy of it.
-    if (survey.sameness == Sameness::Different && !survey.targetPlain && !journal.IsKeptCopy(target, survey.targetSha256))
+    // this journal's own kept copy of it. A check, which writes no digest, hashes
+    // only such a target.
+    if (survey.sameness == Sameness::Different && !survey.targetPlain &&
+        !journal.IsKeptCopy(target, sha256 ? survey.targetSha256 : Sha256().HexOfFile(target).value))
         return FailedOn(name, kNotAPlainFile, target);
     FormResult result{name, survey.sameness == Sameness::Same ? FormStatus::Current : FormStatus::Outdated};
     result.sha256 = survey.sourceSha256;

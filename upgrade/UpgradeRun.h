@@ -130,8 +130,9 @@ FormResult FailedOn(const std::wstring& name, unsigned long error, const std::ws
 // moment), and its result: Current, Outdated (to be installed), or Failed on
 // what a run refuses (a name the journal cannot hold, a file that cannot be
 // read, a target that is a link or another file's second name, journal rule J9).
+// Without a hasher (a check) the files are compared only.
 FormResult SurveyForm(const FormList& forms, std::size_t at, const std::wstring& target, const Journal& journal,
-                      const Sha256& sha256, CopyObserver& observer, RetryBudget& budget, CopySurvey& survey);
+                      const Sha256* sha256, CopyObserver& observer, RetryBudget& budget, CopySurvey& survey);
 
 // How a run (or an undo) that worked on its forms ended: 1618's "try again
 // later" only when every form that failed was held by another program, which

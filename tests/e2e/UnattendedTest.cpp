@@ -362,12 +362,20 @@ TEST_F(Unattended, UpgradeOpensTheWindowAndStartsItsRunAsAClickWould)
 
 TEST_F(Unattended, CopiesOfTheFormsInTheUsersVirtualStoreAreNamedNotTouched)
 {
-    // Where Windows puts a virtualized program's writes to System for this account.
-    std::wstring local(MAX_PATH, L'\0');
-    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, local.data()), S_OK);
-    local.resize(wcslen(local.c_str()));
-    const std::wstring virtualStore = local + L"\\VirtualStore";
-    const std::wstring store = virtualStore + L"\\" + bench.systemDir.substr(3);
+    // A host under Program Files, and where Windows puts a virtualized
+    // program's writes to its System for this account.
+    const auto folder = [](int id) {
+        std::wstring path(MAX_PATH, L'\0');
+        EXPECT_EQ(SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path.data()), S_OK);
+        path.resize(wcslen(path.c_str()));
+        return path;
+    };
+    const TempFolder host(folder(CSIDL_PROGRAM_FILES));
+    const std::wstring system = host / L"System";
+    MakeFolder(system);
+    record.SetAppPath(host.Path());
+    const std::wstring virtualStore = folder(CSIDL_LOCAL_APPDATA) + L"\\VirtualStore";
+    const std::wstring store = virtualStore + L"\\" + system.substr(3);
     ASSERT_EQ(SHCreateDirectoryExW(nullptr, store.c_str(), nullptr), ERROR_SUCCESS);
     WriteTextFile(store + L"\\a.tqf", "old a");
     const std::wstring named = L"本用户的 VirtualStore 中有这些表格的旧副本（" + store + L"）：a.tqf。";
@@ -378,6 +386,7 @@ TEST_F(Unattended, CopiesOfTheFormsInTheUsersVirtualStoreAreNamedNotTouched)
     EXPECT_EQ(RunSilently(L"/S /LOG=" + Quoted(log)), kInstalled);
     EXPECT_TRUE(Contains(Log(), named)) << Log();
     EXPECT_EQ(ReadTextFile(store + L"\\a.tqf"), "old a") << "named, never changed";
+    EXPECT_EQ(ReadTextFile(system + L"\\a.tqf"), "new a");
     {
         RunningProgram app(bench.program);
         const MessageBoxSeen closing = UpgradeInTheWindow(app);

@@ -177,7 +177,7 @@ TEST(SafeCopy, ASurveyHashesBothFilesToTheirEndsWhereverTheyDiffer)
         WriteTextFile(folder / L"source.tqf", c.source);
         if (c.target)
             WriteTextFile(folder / L"target.tqf", c.target);
-        const CopySurvey survey = SurveyCopy(folder / L"source.tqf", folder / L"target.tqf", sha256, observer, budget);
+        const CopySurvey survey = SurveyCopy(folder / L"source.tqf", folder / L"target.tqf", &sha256, observer, budget);
         EXPECT_EQ(survey.error, static_cast<unsigned long>(ERROR_SUCCESS));
         EXPECT_EQ(survey.sameness, c.sameness);
         EXPECT_EQ(survey.sourceSha256, sha256.Hex(c.source).value);
@@ -195,13 +195,13 @@ TEST(SafeCopy, ASurveySaysATargetThatIsAnotherFilesSecondNameIsNotPlain)
     WriteTextFile(folder / L"source.tqf", "new form");
     WriteTextFile(folder / L"elsewhere.txt", "a file the users of the folder may not read");
     ASSERT_TRUE(CreateHardLinkW((folder / L"target.tqf").c_str(), (folder / L"elsewhere.txt").c_str(), nullptr));
-    const CopySurvey differing = SurveyCopy(folder / L"source.tqf", folder / L"target.tqf", sha256, observer, budget);
+    const CopySurvey differing = SurveyCopy(folder / L"source.tqf", folder / L"target.tqf", &sha256, observer, budget);
     EXPECT_EQ(differing.error, static_cast<unsigned long>(ERROR_SUCCESS));
     EXPECT_EQ(differing.sameness, Sameness::Different);
     EXPECT_FALSE(differing.targetPlain);
     // One that holds the package's own bytes tells nothing new: it is current, as before.
     WriteTextFile(folder / L"elsewhere.txt", "new form");
-    const CopySurvey same = SurveyCopy(folder / L"source.tqf", folder / L"target.tqf", sha256, observer, budget);
+    const CopySurvey same = SurveyCopy(folder / L"source.tqf", folder / L"target.tqf", &sha256, observer, budget);
     EXPECT_EQ(same.error, static_cast<unsigned long>(ERROR_SUCCESS));
     EXPECT_EQ(same.sameness, Sameness::Same);
 }
