@@ -352,7 +352,7 @@ SafeCopyResult LinkIntoPlace(const std::wstring& file, const std::wstring& targe
     bool wasReadOnly = false;
     error = ReplaceTarget(linkPath, target, nullptr, observer, budget, wasReadOnly);
     if (error != ERROR_SUCCESS) {
-        DeleteFileW(linkPath.c_str());
+        DeletePlainFile(linkPath, OtherNames::Allowed); // a name of the file kept, read-only or not
         return Failed(error, CopyFailure::Target);
     }
     return {};

@@ -61,9 +61,7 @@ TEST_F(HeldForms, TheWindowNamesTheFormAndItsHolderAndRetriesWhenAsked)
     app.Answer(done, IDOK);
     app.WaitUntilIdle();
     EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
-    PostMessageW(app.Main(), WM_CLOSE, 0, 0);
-    bool showedAWindow = false;
-    EXPECT_EQ(app.WaitForExit(showedAWindow), kInstalled);
+    EXPECT_EQ(CloseWindow(app), kInstalled);
 }
 
 TEST_F(HeldForms, CancelGivesTheReportAndTheRetryCode)

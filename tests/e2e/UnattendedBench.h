@@ -52,6 +52,13 @@ protected:
         app.WaitUntilIdle();
         return closing;
     }
+    // Closes the window as its close box would, and waits for the program's exit code.
+    static DWORD CloseWindow(const RunningProgram& app)
+    {
+        PostMessageW(app.Main(), WM_CLOSE, 0, 0);
+        bool showedAWindow = false;
+        return app.WaitForExit(showedAWindow);
+    }
     std::string Log() const { return ReadTextFile(log); }
     std::wstring Quoted(const std::wstring& path) const { return L"\"" + path + L"\""; }
 };
