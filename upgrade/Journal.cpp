@@ -260,6 +260,11 @@ Checked<std::string> Journal::ReadText() const
     const Checked<UniqueFile> file = OpenPlainFile(path_, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
     if (!file.Found())
         return {{}, file.error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : file.error};
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.value.get(), &size))
+        return {{}, GetLastError()};
+    if (static_cast<unsigned long long>(size.QuadPart) > kJournalSizeLimit)
+        return {{}, kJournalNotTrusted};
     return ReadOpenFile(file.value.get());
 }
 

@@ -75,6 +75,11 @@ FormList JournaledForms(const FormList& package);
 // digest the account trusts is its own): never acted on.
 inline constexpr unsigned long kJournalNotTrusted = 0x20000000 | 1;
 
+// The largest journal this program could have written: many times one of 10000
+// forms (about 2 MiB). A larger one is not trusted and never read: any user of
+// the folder could make a sparse one of gigabytes that costs no disk.
+inline constexpr unsigned long long kJournalSizeLimit = 64ull * 1024 * 1024;
+
 // The journal of an installation, as the files say.
 class Journal {
 public:

@@ -102,6 +102,19 @@ TEST_F(StandardUserPlants, AJournalTheProgramDidNotWriteIsNeverActedOn)
     }
     EXPECT_TRUE(Contains(Log(), L"不是本程序写的撤销日志")) << Log();
     EXPECT_EQ(Outside(), outsideBefore);
+    {
+        // Made sparse past any journal this program writes (3 GiB, no disk used):
+        // never read, so never more memory than the 32-bit program has.
+        const UniqueFile huge(CreateFileW(journal.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(huge);
+        LARGE_INTEGER end{};
+        end.QuadPart = 3LL * 1024 * 1024 * 1024;
+        ASSERT_TRUE(SetFilePointerEx(huge.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(huge.get()));
+    }
+    DeleteFileW(log.c_str());
+    EXPECT_EQ(RunSilently(L"/UNDO /S" + LogArgument()), kSomeFailed);
+    EXPECT_TRUE(Contains(Log(), L"不是本程序写的撤销日志")) << Log();
+    EXPECT_EQ(FolderContents(bench.systemDir), upgraded);
     // The program's own journal, as it wrote it, still undoes the upgrade.
     WriteTextFile(journal, written);
     EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
