@@ -381,10 +381,12 @@ unsigned long Journal::Keep(const std::wstring& target, const std::string& befor
     return digest.value == beforeSha256 ? ERROR_SUCCESS : ERROR_FILE_EXISTS;
 }
 
-bool Journal::HoldsUnfinishedUpgrade() const
+bool Journal::MayHoldUnfinishedUpgrade() const
 {
     const Checked<JournalContents> read = Read();
-    return read.Found() && read.value.state != JournalContents::State::Done;
+    if (!read.Found())
+        return read.error != ERROR_FILE_NOT_FOUND && read.error != kJournalNotTrusted;
+    return read.value.state != JournalContents::State::Done;
 }
 
 unsigned long Journal::Mark(JournalContents::State state) const

@@ -116,9 +116,14 @@ public:
     // digest, as a keep or an undo cut off before its rename leaves a form.
     bool IsKeptCopy(const std::wstring& file, const std::string& sha256) const;
 
-    // Whether a journal of an upgrade not yet finished is there (one an undo was
-    // cut off in, too): one that a run must add to, never replace.
-    bool HoldsUnfinishedUpgrade() const;
+    // Whether a journal that may hold an upgrade not yet finished is there (one
+    // an undo was cut off in, too): one that a run must add to, never replace
+    // nor go on without. One that is there but cannot be read now (another
+    // program holds it, access is denied) may.
+    bool MayHoldUnfinishedUpgrade() const;
+
+    // Where the journal's text lies.
+    const std::wstring& Path() const { return path_; }
 
     // Adds a state line, flushed: the upgrade finished, an undo begins, or a run
     // takes up a journal whose undo was cut off.

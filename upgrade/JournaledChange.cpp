@@ -29,7 +29,7 @@ ChangeRefused JournaledChange::BeginRun(const std::wstring& package, const std::
             listed_ = JournalFormsByName(listed.value.forms);
             journaled = true;
             journalNotKept_ = ERROR_SUCCESS;
-        } else if (state_ == State::Begun || journal_.HoldsUnfinishedUpgrade()) {
+        } else if (state_ == State::Begun || journal_.MayHoldUnfinishedUpgrade()) {
             return {ChangeRefused::At::Journal, error}; // journal rule J1: what it keeps of before is never lost
         } else {
             journalNotKept_ = error;

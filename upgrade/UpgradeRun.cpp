@@ -68,7 +68,9 @@ public:
             progress_.FormStarting(index);
             FormResult& result = report_.forms[static_cast<std::size_t>(index)];
             if (result.status == FormStatus::Outdated)
-                result = refused ? FailedOn(result.name, refused.error, TargetOf(index)) : Replace(index, budget);
+                result = refused ? FailedOn(result.name, refused.error,
+                                            refused.at == ChangeRefused::At::Journal ? journal_.Path() : TargetOf(index))
+                                 : Replace(index, budget);
             progress_.FormDone(index, result.status == FormStatus::Failed ? result.error : ERROR_SUCCESS);
         }
     }

@@ -122,6 +122,32 @@ TEST_F(StandardUserPlants, AJournalTheProgramDidNotWriteIsNeverActedOn)
     EXPECT_FALSE(KeyExists(kRecordKey));
 }
 
+TEST_F(StandardUserPlants, AJournalHeldOpenIsWaitedForAndNeverGoneWithout)
+{
+    // Any user may read the journal sharing nothing, as a virus scanner does:
+    // a run then changes nothing (1618, try again later) rather than going on
+    // with no journal, which would leave the next upgrade impossible to undo.
+    ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+    const std::string upgraded = FolderContents(bench.systemDir);
+    const auto formSet = RecordText(L"FormSet");
+    bench.AddForm(L"a.tqf", "newer a");
+    {
+        const UniqueFile reader(
+            CreateFileW(journal.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(RunSilently(L"/S" + LogArgument()), kRetryLater) << Log();
+        EXPECT_EQ(FolderContents(bench.systemDir), upgraded) << "nothing changed without its journal";
+        const auto formSetNow = RecordText(L"FormSet");
+        EXPECT_TRUE(!formSetNow || formSetNow == formSet) << "the record claims nothing that is not there";
+        EXPECT_TRUE(Contains(Log(), L"未能安装：a.tqf：正被其他程序使用")) << Log();
+    }
+    // Let go, the run goes on with its journal, and its undo brings back the forms of before it.
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "newer a");
+    EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    EXPECT_EQ(FolderContents(bench.systemDir), upgraded);
+}
+
 TEST_F(StandardUserPlants, ASystemFolderSwappedForALinkIsNeverWrittenThrough)
 {
     ASSERT_EQ(RunSilently(L"/S"), kInstalled);
