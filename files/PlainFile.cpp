@@ -278,11 +278,20 @@ Checked<bool> SetReadOnly(HANDLE file, const std::wstring& path, bool readOnly)
     return {was, ERROR_SUCCESS};
 }
 
+namespace {
+
+// A plain file opened to change its attributes, sharing everything (a second name allowed).
+Checked<UniqueFile> OpenForAttributes(const std::wstring& path)
+{
+    return OpenPlainFile(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, OtherNames::Allowed);
+}
+
+} // namespace
+
 Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path)
 {
-    const Checked<UniqueFile> plain =
-        OpenPlainFile(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, OtherNames::Allowed);
+    const Checked<UniqueFile> plain = OpenForAttributes(path);
     if (!plain.Found())
         return {false, plain.error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : plain.error};
     return SetReadOnly(plain.value.get(), path, false);
@@ -290,9 +299,7 @@ Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path)
 
 unsigned long SetReadOnlyOfPlainFile(const std::wstring& path)
 {
-    const Checked<UniqueFile> plain =
-        OpenPlainFile(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, OtherNames::Allowed);
+    const Checked<UniqueFile> plain = OpenForAttributes(path);
     return plain.Found() ? SetReadOnly(plain.value.get(), path, true).error : plain.error;
 }
 

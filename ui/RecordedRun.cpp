@@ -20,6 +20,16 @@ bool KeepsLocalLog(const Switches& switches)
     return !switches.logFile && switches.silent && !switches.check;
 }
 
+// An entry of this program, on this computer, under this account.
+LogEntry EntryOfThisProgram()
+{
+    LogEntry entry;
+    entry.programVersion = L"" PROGRAM_VERSION_TEXT;
+    entry.computer = ComputerName();
+    entry.account = AccountName();
+    return entry;
+}
+
 // The log asked for, or the local one.
 void Log(const Switches& switches, const LogEntry& entry, const PauseFor& pause, const LogNotWritten& logNotWritten)
 {
@@ -38,10 +48,7 @@ RecordedOutcome RecordedRun(RunKind kind, const FormList& forms, const Switches&
                             const ProgramMessageBox& showMessage, const LogNotWritten& logNotWritten)
 {
     const PauseFor pause = progress.Pauser();
-    LogEntry entry;
-    entry.programVersion = L"" PROGRAM_VERSION_TEXT;
-    entry.computer = ComputerName();
-    entry.account = AccountName();
+    LogEntry entry = EntryOfThisProgram();
     entry.nobodyCouldSee = switches.nobodyCanSee;
     entry.sourceFolder = forms.folder;
     entry.sourceError = forms.readError;
@@ -65,10 +72,7 @@ RecordedOutcome RecordedRun(RunKind kind, const FormList& forms, const Switches&
 
 void LogRefusedCommandLine(const std::wstring& commandLine, const std::wstring& refusal)
 {
-    LogEntry entry;
-    entry.programVersion = L"" PROGRAM_VERSION_TEXT;
-    entry.computer = ComputerName();
-    entry.account = AccountName();
+    LogEntry entry = EntryOfThisProgram();
     entry.commandLine = commandLine;
     entry.refusal = refusal;
     entry.exitCode = kExitBadCommandLine;
