@@ -43,7 +43,8 @@ UpgradeReport CheckForms(const FormList& forms, const UpgradeRequest& request, C
 {
     UpgradeReport report;
     report.kind = RunKind::Check;
-    if (!FindInstallation({request.installationFolder, true}, report))
+    HeldInstallation held;
+    if (!FindInstallation({request.installationFolder, true}, report, held))
         return report;
     // What every run refuses, a check says it would.
     if (const auto twins = CaseTwinsOf(forms.names)) {

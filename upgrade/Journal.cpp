@@ -143,15 +143,6 @@ bool ReadStateLine(const std::vector<std::string>& fields, JournalContents& cont
     return false;
 }
 
-// The journal folder, made when missing; a link a standard user could have made
-// or a file standing at its name is refused.
-unsigned long MakeJournalFolder(const std::wstring& folder)
-{
-    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        return GetLastError();
-    return TrustedFolderError(folder);
-}
-
 } // namespace
 
 JournalFormsByName::JournalFormsByName(const std::vector<JournalForm>& forms)
@@ -253,9 +244,25 @@ bool Journal::IsKeptCopy(const std::wstring& file, const std::string& sha256) co
     return identity.Found() && kept.Found() && SameFile(identity.value, kept.value);
 }
 
+unsigned long Journal::HoldFolder() const
+{
+    if (held_.Held())
+        return ERROR_SUCCESS;
+    Checked<HeldFolder> holding = HeldFolder::Hold(folder_, true);
+    held_ = std::move(holding.value);
+    return holding.error;
+}
+
+unsigned long Journal::MakeFolder() const
+{
+    if (!CreateDirectoryW(folder_.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return GetLastError();
+    return HoldFolder();
+}
+
 Checked<std::string> Journal::ReadText() const
 {
-    if (const unsigned long error = TrustedFolderError(folder_); error != ERROR_SUCCESS)
+    if (const unsigned long error = HoldFolder(); error != ERROR_SUCCESS)
         return {{}, error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error};
     const Checked<UniqueFile> file = OpenPlainFile(path_, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
     if (!file.Found())
@@ -340,7 +347,7 @@ unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, co
         Remove(contents); // a finished upgrade: its journal and kept copies make way
     // One this program did not write is never acted on: what it names stays,
     // and the new journal takes its name.
-    if (const unsigned long error = MakeJournalFolder(folder_); error != ERROR_SUCCESS)
+    if (const unsigned long error = MakeFolder(); error != ERROR_SUCCESS)
         return error;
     JournalContents fresh;
     fresh.packages.push_back(package);
@@ -406,8 +413,11 @@ void Journal::Remove(const JournalContents& contents) const
 
 void Journal::RemoveLeftovers() const
 {
-    if (TrustedFolderError(folder_) != ERROR_SUCCESS)
+    if (HoldFolder() != ERROR_SUCCESS)
         return;
     RemoveLeftoverTemporaries(folder_); // of a journal or a kept copy whose writing was cut off
-    RemoveDirectoryW(folder_.c_str());  // only when empty: what others put there stays
+    // Only when empty: what others put there stays. Held, it could not go;
+    // the installation's folder held keeps its name where it is meanwhile.
+    held_.LetGo();
+    RemoveDirectoryW(folder_.c_str());
 }

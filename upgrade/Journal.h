@@ -5,6 +5,7 @@
 // record of the installed forms as it was before; the packages whose forms it
 // installed; and a copy of each form it replaced, kept under the digest of its
 // bytes. Its rules (J1-J9), its text and its states are in docs/journal.md.
+#include "files/HeldFolder.h"
 #include "system/Checked.h"
 #include "system/CopyObserver.h"
 #include "system/Sha256.h"
@@ -138,6 +139,11 @@ public:
     void Remove(const JournalContents& contents) const;
 
 private:
+    // The journal's folder, held from its first use (a link a standard user
+    // could have made, or a file at its name, refused), or the error it was
+    // refused with; made first when missing.
+    unsigned long HoldFolder() const;
+    unsigned long MakeFolder() const;
     // The journal's bytes, whoever wrote them.
     Checked<std::string> ReadText() const;
     // The same, or kJournalNotTrusted when this program did not write that text.
@@ -149,6 +155,7 @@ private:
     unsigned long Replace(const std::string& current, const std::string& next) const;
 
     std::wstring folder_, path_;
+    mutable HeldFolder held_;
     JournalTrust trust_;
     Sha256 sha256_;
 };

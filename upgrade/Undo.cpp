@@ -226,11 +226,12 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
 {
     UpgradeReport report;
     report.kind = RunKind::Undo;
-    if (!FindInstallation(request, report))
+    HeldInstallation held;
+    if (!FindInstallation(request, report, held))
         return report;
     const std::wstring& installation = *report.installationFolder;
     const Sha256 sha256;
-    const SystemWideLock lock(InstallationLockName(installation, sha256));
+    const SystemWideLock lock(InstallationLockName(installation, held.folder, sha256));
     if (!lock.Held()) {
         report.outcome = UpgradeOutcome::AnotherRunAtWork;
         return report;

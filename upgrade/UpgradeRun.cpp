@@ -265,12 +265,13 @@ void TryHeldFormsAgain(const TryFormsAgain& tryAgain, const UpgradeRequest& requ
     report.holders.clear();
 }
 
-std::wstring InstallationLockName(const std::wstring& installationFolder, const Sha256& sha256)
+std::wstring InstallationLockName(const std::wstring& installationFolder, const HeldFolder& held,
+                                  const Sha256& sha256)
 {
     // The folder's identity, the same for every name that reaches it; its text
-    // only where the system cannot say what the folder is (then nothing can be changed in it either).
-    if (const Checked<FileIdentity> identity = IdentityOfFolder(installationFolder); identity.Found())
-        return L"QuendravFormUpgrade." + IdentityText(identity.value);
+    // only where the folder could not be held (then nothing can be changed in it either).
+    if (held.Held())
+        return L"QuendravFormUpgrade." + IdentityText(held.Identity());
     return L"QuendravFormUpgrade." + FromUtf8(sha256.Hex(Utf8(ComparableFolderText(installationFolder))).value);
 }
 
@@ -315,7 +316,7 @@ std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& 
     return targetFolder + L"\\" + name;
 }
 
-bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report)
+bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report, HeldInstallation& held)
 {
     TRegistry registry(kInstallationView);
     report.installationFolder = InstallationFolder(registry, request.installationFolder, request.unattended);
@@ -323,23 +324,22 @@ bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report)
         return false;
     // With an administrator's rights, never into a folder a standard user has
     // redirected with a link (one that is missing has nothing to redirect).
-    if (RunsElevated())
-        for (const std::wstring& folder : {*report.installationFolder, TargetFolderOf(*report.installationFolder)})
-            if (const unsigned long error = TrustedFolderError(folder); error == kNotAPlainFile) {
-                report.missingFolder = folder;
-                report.folderError = error;
+    const bool elevated = RunsElevated();
+    for (auto [folder, hold] : {std::pair{*report.installationFolder, &held.folder},
+                                std::pair{TargetFolderOf(*report.installationFolder), &held.system}}) {
+        Checked<HeldFolder> holding = HeldFolder::Hold(folder, elevated);
+        if (holding.Found()) {
+            *hold = std::move(holding.value);
+            continue;
+        }
+        const unsigned long error = holding.error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : holding.error;
+        if (error == kNotAPlainFile || request.unattended) {
+            report.missingFolder = folder;
+            report.folderError = error;
+            if (error != ERROR_PATH_NOT_FOUND)
                 report.outcome = UpgradeOutcome::FolderUnreadable;
-                return false;
-            }
-    if (request.unattended) {
-        for (const std::wstring& folder : {*report.installationFolder, TargetFolderOf(*report.installationFolder)})
-            if (const unsigned long error = FolderError(folder); error != ERROR_SUCCESS) {
-                report.missingFolder = folder;
-                report.folderError = error;
-                if (error != ERROR_PATH_NOT_FOUND)
-                    report.outcome = UpgradeOutcome::FolderUnreadable;
-                return false;
-            }
+            return false;
+        }
     }
     return true;
 }
@@ -348,7 +348,8 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
                          const ProgramMessageBox& showMessage)
 {
     UpgradeReport report;
-    if (!FindInstallation(request, report))
+    HeldInstallation held;
+    if (!FindInstallation(request, report, held))
         return report;
     if (showMessage(ConfirmationText(TargetFolderOf(*report.installationFolder)), MB_YESNO | MB_ICONINFORMATION) != IDYES) {
         report.outcome = UpgradeOutcome::Declined;
@@ -356,7 +357,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
     }
 
     const Sha256 sha256;
-    const SystemWideLock lock(InstallationLockName(*report.installationFolder, sha256));
+    const SystemWideLock lock(InstallationLockName(*report.installationFolder, held.folder, sha256));
     if (!lock.Held()) {
         report.outcome = UpgradeOutcome::AnotherRunAtWork;
         return report;

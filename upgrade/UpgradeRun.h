@@ -1,5 +1,6 @@
 #pragma once
 // The upgrade run: every listed form copied into the host's "System" folder.
+#include "files/HeldFolder.h"
 #include "files/SafeCopy.h"
 #include "upgrade/FormList.h"
 #include "upgrade/FormRecord.h"
@@ -109,9 +110,17 @@ std::wstring TargetFolderOf(const std::wstring& installationFolder);
 // Where the form of this name goes: the target folder, a backslash and the name.
 std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& name);
 
+// The installation a run, a check or an undo works on, held from its look-up to
+// its end: its folder and its "System" folder, each where it is there.
+struct HeldInstallation {
+    HeldFolder folder, system;
+};
+
 // The name of the lock that one run or undo at a time holds on an installation,
-// across sessions and accounts, the same for every spelling of its folder.
-std::wstring InstallationLockName(const std::wstring& installationFolder, const Sha256& sha256);
+// across sessions and accounts, the same for every spelling of its folder: the
+// identity of the folder held, or where none is, its text.
+std::wstring InstallationLockName(const std::wstring& installationFolder, const HeldFolder& held,
+                                  const Sha256& sha256);
 
 // Names the forms that have copies in this account's VirtualStore folder for
 // the report's target folder (nothing is changed there).
@@ -150,12 +159,14 @@ using TryFormsAgain = std::function<void(const std::vector<int>& indices, RetryB
 void TryHeldFormsAgain(const TryFormsAgain& tryAgain, const UpgradeRequest& request, UpgradeReport& report,
                        UpgradeProgress& progress, const ProgramMessageBox& showMessage);
 
-// Finds the installation the run or check works on (InstallationFolder). With
-// nobody to confirm it, an installation whose folder or "System" folder is gone
-// (not found) counts as not installed: its record outlived the host, and nothing
-// is created; one that cannot be looked at for another reason is a failure.
-// Returns whether there is one to work on.
-bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report);
+// Finds the installation the run or check works on (InstallationFolder) and
+// holds its folders. Run with an administrator's rights, a folder that is a
+// link a standard user could have made is a failure. With nobody to confirm it,
+// an installation whose folder or "System" folder is gone (not found) counts as
+// not installed: its record outlived the host, and nothing is created; one that
+// cannot be looked at for another reason is a failure. Returns whether there is
+// one to work on.
+bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report, HeldInstallation& held);
 
 // One whole run up to its closing box: looks up the installation (unless a
 // folder is given), asks for confirmation, takes the installation's lock (one

@@ -195,7 +195,7 @@ TEST_F(UndoJournal, OneRunAtATimeOnAnInstallation)
         // Another run at work on the same installation, spelled otherwise.
         const Sha256 sha256;
         const HANDLE other = CreateMutexW(
-            nullptr, TRUE, (L"Global\\" + InstallationLockName(bench.hostDir + L"\\\\", sha256)).c_str());
+            nullptr, TRUE, (L"Global\\" + InstallationLockName(bench.hostDir, HeldFolder::Hold(bench.hostDir + L"\\\\", false).value, sha256)).c_str());
         ASSERT_TRUE(other);
         EXPECT_EQ(RunSilently(L"/S " + Quoted(L"/LOG=" + log)), kRetryLater);
         EXPECT_EQ(RunSilently(L"/UNDO /S " + Quoted(L"/LOG=" + log)), kRetryLater);

@@ -225,6 +225,45 @@ TEST_F(StandardUserPlants, ALogNamedThroughASecondNameIsNeverWritten)
     EXPECT_EQ(FolderContents(bench.systemDir), before) << "nothing runs without the log it relies on";
 }
 
+TEST_F(StandardUserPlants, TheFoldersARunWorksInCannotBeSwappedWhileItWaits)
+{
+    // A user holds a form so that the run, then the undo, waits for it, and
+    // meanwhile tries to move System, the installation folder or the journal's
+    // folder away, to put a link in its place.
+    const std::wstring form = bench.Installed(L"钢筋安装工程检验批.tqf");
+    const auto expectNoneMoves = [&] {
+        for (const std::wstring& folder : {bench.systemDir, bench.hostDir, journalFolder}) {
+            SCOPED_TRACE(Utf8(folder));
+            const std::wstring aside = folder + L".aside";
+            EXPECT_FALSE(MoveFileExW(folder.c_str(), aside.c_str(), 0)) << "moved while the run works in it";
+            MoveFileExW(aside.c_str(), folder.c_str(), 0);
+        }
+    };
+    struct Wait {
+        const wchar_t* command;
+        std::wstring heldForm;
+        std::function<bool()> waiting;
+    };
+    const Wait waits[] = {
+        {L"/S /WAIT=60", bench.Installed(L"a.tqf"), [&] { return Exists(form) && Exists(journal); }},
+        {L"/UNDO /S /WAIT=60", form, [&] { return ReadTextFile(bench.Installed(L"a.tqf")) == "old a"; }},
+    };
+    for (const Wait& wait : waits) {
+        SCOPED_TRACE(Utf8(wait.command));
+        UniqueFile held(CreateFileW(wait.heldForm.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        RunningProgram app(bench.program, wait.command);
+        WaitUntil("the run at its wait", wait.waiting);
+        expectNoneMoves();
+        held.reset();
+        bool showedAWindow = false;
+        EXPECT_EQ(app.WaitForExit(showedAWindow), kInstalled);
+    }
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
+    EXPECT_FALSE(Exists(journalFolder));
+}
+
 TEST_F(StandardUserPlants, EveryNameOfTheInstallationSharesOneLock)
 {
     std::wstring shortName(MAX_PATH, L'\0');
@@ -232,7 +271,7 @@ TEST_F(StandardUserPlants, EveryNameOfTheInstallationSharesOneLock)
     std::wstring upper = bench.hostDir;
     CharUpperW(upper.data());
     const Sha256 sha256;
-    const SystemWideLock held(InstallationLockName(bench.hostDir, sha256));
+    const SystemWideLock held(InstallationLockName(bench.hostDir, HeldFolder::Hold(bench.hostDir, false).value, sha256));
     ASSERT_TRUE(held.Held());
     for (const std::wstring& name : {bench.hostDir, L"\\\\?\\" + bench.hostDir, upper, bench.hostDir + L"\\", shortName}) {
         SCOPED_TRACE(Utf8(name));

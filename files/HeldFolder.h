@@ -1,0 +1,34 @@
+#pragma once
+// A folder the program works in, held open from its check to the end of the
+// work: shared for reading and writing, never for deleting, so that while it is
+// held no other program can rename, move or delete it, nor (on Windows) any
+// folder above it. Its name then reaches the folder that was checked for as
+// long as the work lasts: no link can be put in its place meanwhile.
+#include "system/Checked.h"
+#include "system/FileIdentity.h"
+#include "system/Handles.h"
+
+#include <string>
+
+class HeldFolder {
+public:
+    HeldFolder() = default;
+
+    // Holds the folder at the path (a link at its name followed, as every use
+    // of the folder follows it), tried again for a moment while another
+    // program has it open for deleting. With `trustedOnly`, a folder that
+    // TrustedFolderError refuses, or whose name no longer reaches the folder
+    // held, is refused with kNotAPlainFile. ERROR_DIRECTORY for a file at its
+    // name, or the system's error (ERROR_PATH_NOT_FOUND when it is not there).
+    static Checked<HeldFolder> Hold(const std::wstring& path, bool trustedOnly);
+
+    bool Held() const { return static_cast<bool>(handle_); }
+    // The folder's identity, from the handle held; all zero while none is.
+    const FileIdentity& Identity() const { return identity_; }
+    // Lets the folder go, so that it can be removed.
+    void LetGo() { handle_.reset(); }
+
+private:
+    UniqueFile handle_;
+    FileIdentity identity_;
+};
