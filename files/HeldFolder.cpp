@@ -1,6 +1,7 @@
 #include "files/HeldFolder.h"
 
 #include "files/PlainFile.h"
+#include "system/Path.h"
 
 #include <windows.h>
 
@@ -34,8 +35,11 @@ Checked<HeldFolder> HeldFolder::Hold(const std::wstring& path, bool trustedOnly)
     HeldFolder held;
     held.handle_ = OpenUnsharedForDeleting(path);
     if (!held.handle_) {
-        const DWORD error = GetLastError();
-        return {{}, error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error};
+        // Said as a look at the folder says it: gone, or not reachable (a
+        // server that does not answer), or there and yet not to be opened.
+        const DWORD openError = GetLastError();
+        const unsigned long folderError = FolderError(path);
+        return {{}, folderError != ERROR_SUCCESS ? folderError : openError};
     }
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(held.handle_.get(), &information))

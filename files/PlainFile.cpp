@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -212,6 +213,23 @@ unsigned long TrustedFolderError(const std::wstring& folder)
     const bool link = (information.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
                       !ReachedByItsOwnName(opened.get(), folder);
     return !link || OwnedByAdministrators(opened.get()) ? ERROR_SUCCESS : kNotAPlainFile;
+}
+
+unsigned long TrustedPathError(const std::wstring& folder)
+{
+    // A share's root (\\server\share) is the server's to resolve.
+    const auto isShareRoot = [](const std::wstring& path) {
+        return path.rfind(L"\\\\", 0) == 0 && std::count(path.begin() + 2, path.end(), L'\\') <= 1;
+    };
+    for (std::wstring at = FullPathName(folder); !IsDriveRoot(at) && !isShareRoot(at);) {
+        if (const unsigned long error = TrustedFolderError(at); error != ERROR_SUCCESS)
+            return error;
+        const std::wstring above = ExtractFileDir(at);
+        if (above.size() >= at.size())
+            break;
+        at = above;
+    }
+    return ERROR_SUCCESS;
 }
 
 unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames)

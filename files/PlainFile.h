@@ -52,6 +52,11 @@ Checked<std::string> DigestOfPlainFile(const std::wstring& path, const Sha256& s
 // system's error.
 unsigned long TrustedFolderError(const std::wstring& folder);
 
+// TrustedFolderError of the folder and of every folder above it up to its
+// drive's or its share's root: ERROR_SUCCESS when no link a standard user
+// could have made leads anywhere on the way, else the first folder's error.
+unsigned long TrustedPathError(const std::wstring& folder);
+
 // Deletes the file when it is plain and no program holds it open, a read-only
 // one too (its other names keep the attribute, but on XP): ERROR_SUCCESS,
 // kNotAPlainFile, or the system's error (a sharing violation while it is held).

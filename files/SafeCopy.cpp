@@ -118,6 +118,13 @@ SafeCopyResult Failed(unsigned long error, CopyFailure failure)
     return result;
 }
 
+// Whether the open file has the read-only attribute.
+bool IsReadOnly(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    return GetFileInformationByHandle(file, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 // Clears the attribute of a read-only target just before its replace, as
 // installers do. A target that is not there, or not a plain file (a link at its
 // name is replaced, never followed), is left as it is.
@@ -238,15 +245,19 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
     Checked<UniqueFile> opened = OpenSource(source, observer, budget);
     if (!opened.Found())
         return Failed(opened.error, CopyFailure::Source);
-    const UniqueFile input = std::move(opened.value);
+    return CopyOpenFileSafely(opened.value.get(), target, observer, budget, options);
+}
 
+SafeCopyResult CopyOpenFileSafely(HANDLE input, const std::wstring& target, CopyObserver& observer,
+                                  RetryBudget& budget, const SafeCopyOptions& options)
+{
     SafeCopyResult result;
     std::optional<Sha256::Hash> digest;
     if (options.digest)
         digest.emplace(*options.digest);
     if (options.compareFirst) {
         result.leftAsItWas =
-            CompareWithTarget(input.get(), target, observer, digest ? &*digest : nullptr).sameness == Sameness::Same;
+            CompareWithTarget(input, target, observer, digest ? &*digest : nullptr).sameness == Sameness::Same;
         if (result.leftAsItWas) {
             TakeDigest(digest, result);
             return result;
@@ -255,7 +266,7 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
         if (options.digest)
             digest.emplace(*options.digest);
         LARGE_INTEGER start{};
-        if (!SetFilePointerEx(input.get(), start, nullptr, FILE_BEGIN))
+        if (!SetFilePointerEx(input, start, nullptr, FILE_BEGIN))
             return Failed(GetLastError(), CopyFailure::Source);
     }
 
@@ -265,7 +276,7 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
     UniqueFile& copy = temporary.value.file;
     const std::wstring& temporaryPath = temporary.value.path;
 
-    const CopyEnd copied = WriteCopy(input.get(), copy.get(), observer, digest ? &*digest : nullptr);
+    const CopyEnd copied = WriteCopy(input, copy.get(), observer, digest ? &*digest : nullptr);
     DWORD error = copied.error;
     CopyFailure failure = copied.failure;
     if (error == ERROR_SUCCESS)
@@ -274,10 +285,15 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
         error = options.beforeReplace(result.sha256, budget);
         failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Refused;
     }
+    const bool readOnly = error == ERROR_SUCCESS && options.readOnlyAsSource && IsReadOnly(input);
+    if (readOnly)
+        SetReadOnly(copy.get(), temporaryPath, true);
     if (error == ERROR_SUCCESS) {
         error = ReplaceTarget(temporaryPath, target, copy.get(), observer, budget, result.replacedReadOnly);
         failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Target;
     }
+    if (error != ERROR_SUCCESS && readOnly)
+        SetReadOnly(copy.get(), temporaryPath, false); // so that it can be removed
     copy.reset();
     if (error != ERROR_SUCCESS) {
         DeleteFileW(temporaryPath.c_str());
@@ -315,7 +331,37 @@ SafeCopyResult KeepUnderNewName(const std::wstring& file, const std::wstring& ne
         DeleteFileW(temporaryPath.c_str());
         return Failed(error, failure);
     }
-    return {};
+    SafeCopyResult result;
+    result.copied = true;
+    return result;
+}
+
+SafeCopyResult KeepInPlaceOf(const std::wstring& file, const std::wstring& newName, const std::string& sha256Hex,
+                             const Sha256& sha256, CopyObserver& observer, RetryBudget& budget)
+{
+    const std::wstring folder = IncludeTrailingSeparator(ExtractFileDir(newName));
+    std::wstring temporaryPath;
+    SafeCopyResult kept = Failed(ERROR_FILE_EXISTS, CopyFailure::Target);
+    for (int attempt = 0; attempt < kTemporaryNameAttempts &&
+                          (kept.error == ERROR_FILE_EXISTS || kept.error == ERROR_ALREADY_EXISTS);
+         ++attempt) {
+        temporaryPath = folder + NextTemporaryName();
+        kept = KeepUnderNewName(file, temporaryPath, observer, budget);
+    }
+    if (kept.error != ERROR_SUCCESS)
+        return kept;
+    const Checked<std::string> digest = DigestOfPlainFile(temporaryPath, sha256, OtherNames::Allowed);
+    DWORD error = !digest.Found() ? digest.error : digest.value != sha256Hex ? ERROR_FILE_CORRUPT : ERROR_SUCCESS;
+    // Never the read-only attribute of what holds the name cleared first: it
+    // may be another file's second name.
+    if (error == ERROR_SUCCESS &&
+        !MoveFileExW(temporaryPath.c_str(), newName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = GetLastError();
+    if (error != ERROR_SUCCESS) {
+        DeletePlainFile(temporaryPath, OtherNames::Allowed);
+        return Failed(error, CopyFailure::Target);
+    }
+    return kept;
 }
 
 namespace {
@@ -333,27 +379,40 @@ bool NoLinkHere(unsigned long error)
 
 } // namespace
 
-SafeCopyResult LinkIntoPlace(const std::wstring& file, const std::wstring& target, CopyObserver& observer,
+SafeCopyResult LinkIntoPlace(HANDLE file, const std::wstring& path, const std::wstring& target, CopyObserver& observer,
                              RetryBudget& budget)
 {
+    const Checked<FileIdentity> identity = IdentityOf(file);
+    if (!identity.Found())
+        return Failed(identity.error, CopyFailure::Source);
     const std::wstring folder = IncludeTrailingSeparator(ExtractFileDir(target));
     std::wstring linkPath;
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
          ++attempt) {
         linkPath = folder + NextTemporaryName();
-        error = CreateHardLinkW(linkPath.c_str(), file.c_str(), nullptr) ? ERROR_SUCCESS : GetLastError();
+        error = CreateHardLinkW(linkPath.c_str(), path.c_str(), nullptr) ? ERROR_SUCCESS : GetLastError();
     }
-    if (NoLinkHere(error))
-        return CopyFileSafely(file, target, observer, budget);
+    if (NoLinkHere(error)) {
+        LARGE_INTEGER start{};
+        if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+            return Failed(GetLastError(), CopyFailure::Source);
+        SafeCopyOptions asItIs;
+        asItIs.readOnlyAsSource = true;
+        return CopyOpenFileSafely(file, target, observer, budget, asItIs);
+    }
     if (error != ERROR_SUCCESS)
         return Failed(error, CopyFailure::Target);
-    // The link is the file of before, with its own attributes.
+    // The link is the file of before, with its own attributes; another file
+    // put at the path since it was opened is never linked into place.
+    const Checked<FileIdentity> linked = IdentityOfPlainFile(linkPath);
+    error = !linked.Found() ? linked.error : SameFile(linked.value, identity.value) ? ERROR_SUCCESS : ERROR_FILE_CORRUPT;
     bool wasReadOnly = false;
-    error = ReplaceTarget(linkPath, target, nullptr, observer, budget, wasReadOnly);
+    if (error == ERROR_SUCCESS)
+        error = ReplaceTarget(linkPath, target, nullptr, observer, budget, wasReadOnly);
     if (error != ERROR_SUCCESS) {
         DeletePlainFile(linkPath, OtherNames::Allowed); // a name of the file kept, read-only or not
-        return Failed(error, CopyFailure::Target);
+        return Failed(error, error == ERROR_FILE_CORRUPT ? CopyFailure::Source : CopyFailure::Target);
     }
     return {};
 }

@@ -25,6 +25,8 @@ struct SafeCopyOptions {
     // budget for waiting; an error it returns stops the copy with the target
     // untouched.
     std::function<unsigned long(const std::string& sha256, RetryBudget& budget)> beforeReplace;
+    // The copy gets the source's read-only attribute, whatever the target had.
+    bool readOnlyAsSource = false;
 };
 
 // Which file a copy failed on, so that "in use" is asked of that one only.
@@ -42,6 +44,7 @@ struct SafeCopyResult {
     // The target replaced had the read-only attribute: the new file has it now,
     // and the old one, under any other name it still has, no longer has it.
     bool replacedReadOnly = false;
+    bool copied = false;      // a keep: no link could be made, the bytes were copied
     std::string sha256;       // with a digest: the hex digest, empty when it could not be made
     unsigned long digestError = 0;
 };
@@ -84,12 +87,26 @@ SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& ta
 SafeCopyResult KeepUnderNewName(const std::wstring& file, const std::wstring& newName, CopyObserver& observer,
                                 RetryBudget& budget);
 
-// Puts a file back in the target's place as a new name of the same file (a hard
-// link made beside the target, then renamed over it in one step), so that it
-// keeps its own access list and no new file holds its bytes; where the volume
-// allows no link, a copy as CopyFileSafely makes one. The target is never
-// without a form meanwhile.
-SafeCopyResult LinkIntoPlace(const std::wstring& file, const std::wstring& target, CopyObserver& observer,
+// Keeps a file's bytes under a name that another file holds: kept under a
+// temporary name beside it as KeepUnderNewName keeps it, its bytes read through
+// that name and checked against the digest, then renamed over the name (a link
+// there is replaced, never followed, and no other file is read or changed).
+SafeCopyResult KeepInPlaceOf(const std::wstring& file, const std::wstring& newName, const std::string& sha256Hex,
+                             const Sha256& sha256, CopyObserver& observer, RetryBudget& budget);
+
+// The same, from a source already open (and checked) for reading, read from
+// where it stands.
+SafeCopyResult CopyOpenFileSafely(HANDLE source, const std::wstring& target, CopyObserver& observer,
+                                  RetryBudget& budget, const SafeCopyOptions& options = {});
+
+// Puts an open file back in the target's place as a new name of the same file
+// (a hard link of its path made beside the target, checked to be that very
+// file, then renamed over the target in one step), so that it keeps its own
+// access list and no new file holds its bytes; where the volume allows no
+// link, a copy of the open file as CopyOpenFileSafely makes one, read-only
+// where it is. The target is never without a form meanwhile. A file put at
+// the path since it was opened is never linked: ERROR_FILE_CORRUPT.
+SafeCopyResult LinkIntoPlace(HANDLE file, const std::wstring& path, const std::wstring& target, CopyObserver& observer,
                              RetryBudget& budget);
 
 // Writes all the bytes where the open file stands and flushes them to disk.

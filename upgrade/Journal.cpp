@@ -246,6 +246,8 @@ bool Journal::IsKeptCopy(const std::wstring& file, const std::string& sha256) co
 
 unsigned long Journal::HoldFolder() const
 {
+    // journal rule J10
+
     if (held_.Held())
         return ERROR_SUCCESS;
     Checked<HeldFolder> holding = HeldFolder::Hold(folder_, true);
@@ -358,34 +360,52 @@ unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, co
     return Replace({}, JournalText(fresh));
 }
 
-unsigned long Journal::Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
-                            CopyObserver& observer, RetryBudget& budget, bool keptEarlier) const
+Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
+                                    CopyObserver& observer, RetryBudget& budget,
+                                    const FileIdentity* keptEarlier) const
 {
     const std::wstring kept = KeptCopy(beforeSha256);
+    const Checked<UniqueFile> plain = OpenPlainFile(target, FILE_READ_ATTRIBUTES,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                    OPEN_EXISTING, 0);
+    if (plain.error == kNotAPlainFile) {
+        // Under several names: kept already only when one of them is the kept
+        // copy's (a keep cut off before its replace, or a try of it held).
+        const Checked<FileIdentity> form = IdentityOfPlainFile(target), there = IdentityOfPlainFile(kept);
+        return form.Found() && there.Found() && SameFile(form.value, there.value) ? there
+                                                                                  : Checked<FileIdentity>{{}, kNotAPlainFile};
+    }
+    if (!plain.Found())
+        return {{}, plain.error};
+    const Checked<FileIdentity> form = IdentityOf(plain.value.get());
+    if (!form.Found())
+        return form;
+    const auto keptAs = [&](const SafeCopyResult& result) -> Checked<FileIdentity> {
+        if (result.error != ERROR_SUCCESS)
+            return {{}, result.error};
+        return result.copied ? IdentityOfPlainFile(kept) : form;
+    };
     // Kept first, never asked beforehand whether the name is taken: a name that
     // is not there Wine looks for by reading the whole folder, thousands of
     // names in a large run; the keep itself never writes over one that is.
-    const auto keepTarget = [&]() -> unsigned long {
-        if (const Checked<UniqueFile> plain = OpenPlainFile(target, FILE_READ_ATTRIBUTES,
-                                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                            OPEN_EXISTING, 0);
-            !plain.Found())
-            return plain.error;
-        return KeepUnderNewName(target, kept, observer, budget).error;
-    };
-    const unsigned long error = keptEarlier ? ERROR_ALREADY_EXISTS : keepTarget();
-    if (error == ERROR_SUCCESS)
-        return error;
-    // Kept by an earlier try (perhaps the very file, which then has two names,
-    // or linked back by an undo cut off since): taken only when it still holds
-    // those bytes.
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS &&
-        GetFileAttributesW(kept.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return error;
-    const Checked<std::string> digest = DigestOfPlainFile(kept, sha256, OtherNames::Allowed);
-    if (!digest.Found())
-        return digest.error;
-    return digest.value == beforeSha256 ? ERROR_SUCCESS : ERROR_FILE_EXISTS;
+    SafeCopyResult first;
+    if (keptEarlier)
+        first.error = ERROR_ALREADY_EXISTS;
+    else
+        first = KeepUnderNewName(target, kept, observer, budget);
+    if (first.error != ERROR_SUCCESS && first.error != ERROR_ALREADY_EXISTS && first.error != ERROR_FILE_EXISTS)
+        return {{}, first.error};
+    if (first.error == ERROR_SUCCESS)
+        return keptAs(first);
+    // The name is taken (journal rule J9). Only the very file being kept (a keep or an undo cut
+    // off since left it so), or the copy this run kept for another form of the
+    // same bytes, is taken as it is, known by its identity alone: no other file
+    // is read, its bytes would tell what it holds. Anything else there is
+    // replaced by a keep of this form.
+    if (const Checked<FileIdentity> there = IdentityOfPlainFile(kept);
+        there.Found() && (SameFile(there.value, form.value) || (keptEarlier && SameFile(there.value, *keptEarlier))))
+        return there;
+    return keptAs(KeepInPlaceOf(target, kept, beforeSha256, sha256, observer, budget));
 }
 
 bool Journal::MayHoldUnfinishedUpgrade() const

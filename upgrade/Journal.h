@@ -4,7 +4,7 @@
 // of its bytes before (or that it was absent) and of the bytes it installed; the
 // record of the installed forms as it was before; the packages whose forms it
 // installed; and a copy of each form it replaced, kept under the digest of its
-// bytes. Its rules (J1-J9), its text and its states are in docs/journal.md.
+// bytes. Its rules (J1-J10), its text and its states are in docs/journal.md.
 #include "files/HeldFolder.h"
 #include "system/Checked.h"
 #include "system/CopyObserver.h"
@@ -103,14 +103,15 @@ public:
 
     // Keeps the bytes of a form about to be replaced under its digest: a hard link
     // to it where the volume allows (no copy, and "System" never lacks the form),
-    // else a copy flushed to disk. A kept copy already there with those bytes is
-    // taken as it is; any other file of that name is never written over. A form
-    // that is a link, or one file under several names, is never kept
-    // (kNotAPlainFile): its bytes may be another file's that its users may not read.
-    // keptEarlier: this run has kept these bytes already (another form held the
-    // same), so the copy there is only checked.
-    unsigned long Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
-                       CopyObserver& observer, RetryBudget& budget, bool keptEarlier = false) const;
+    // else a copy flushed to disk. The kept copy's identity, or the error. A name
+    // already taken is taken as it is only when it is this very form, or
+    // `keptEarlier` (this run's kept copy of the same bytes, which another form
+    // held); any other file there is replaced, never read. A form that is a
+    // link, or one file under several names, is never kept (kNotAPlainFile): its
+    // bytes may be another file's that its users may not read.
+    Checked<FileIdentity> Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
+                               CopyObserver& observer, RetryBudget& budget,
+                               const FileIdentity* keptEarlier = nullptr) const;
     // Where the kept copy of bytes with this digest lies.
     std::wstring KeptCopy(const std::string& sha256) const;
     // Whether the file is another name of the kept copy of bytes with this

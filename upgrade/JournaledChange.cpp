@@ -48,11 +48,12 @@ unsigned long JournaledChange::KeepBefore(const std::wstring& name, const std::w
     const JournalForm* listed = state_ == State::Begun ? listed_.Find(name) : nullptr;
     if (!listed || now.empty() || listed->before != now)
         return ERROR_SUCCESS;
-    const unsigned long error =
-        journal_.Keep(target, now, sha256, observer, budget, keptByThisRun_.contains(now)); // journal rule J2
-    if (error == ERROR_SUCCESS)
-        keptByThisRun_.insert(now);
-    return error;
+    const auto earlier = keptByThisRun_.find(now);
+    const Checked<FileIdentity> kept = journal_.Keep(target, now, sha256, observer, budget,
+                                                     earlier == keptByThisRun_.end() ? nullptr : &earlier->second); // journal rule J2
+    if (kept.Found())
+        keptByThisRun_[now] = kept.value;
+    return kept.error;
 }
 
 void JournaledChange::KeepReadOnly(const std::wstring& name, const std::string& before)

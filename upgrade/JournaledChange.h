@@ -12,7 +12,7 @@
 #include "upgrade/FormRecord.h"
 #include "upgrade/Journal.h"
 
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,6 +82,6 @@ private:
     const bool takesRecord_;
     State state_ = State::NotBegun;
     JournalFormsByName listed_; // what the journal names, once a run has begun with it
-    std::set<std::string> keptByThisRun_; // the digests of the bytes this run has kept
+    std::map<std::string, FileIdentity> keptByThisRun_; // the kept copies this run has made, by the digest of their bytes
     unsigned long journalNotKept_ = 0;
 };

@@ -2,10 +2,11 @@
 
 #include "files/PlainFile.h"
 #include "files/SafeCopy.h"
-#include "system/SystemWideLock.h"
+#include "system/FileIdentity.h"
 #include "system/Path.h"
 #include "system/Sha256.h"
 #include "upgrade/FormSet.h"
+#include "upgrade/InstallationLock.h"
 #include "upgrade/Journal.h"
 #include "upgrade/JournaledChange.h"
 
@@ -65,10 +66,36 @@ FormNow LookAt(const JournalForm& form, const std::wstring& target, const Sha256
     return look;
 }
 
+// The kept copy of a form's bytes of before, open for reading (a second name
+// allowed: forms that held the same bytes share it), tried again while another
+// program holds it for a moment.
+Checked<UniqueFile> OpenKeptCopy(const std::wstring& kept, UpgradeProgress& progress, RetryBudget& budget)
+{
+    Checked<UniqueFile> opened;
+    opened.error = WithRetries(
+        [&] {
+            // Shared for deleting: its link is renamed into place while it is open.
+            opened = OpenPlainFile(kept, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, OtherNames::Allowed);
+            return opened.error;
+        },
+        progress.Pauser(), budget);
+    return opened;
+}
+
+// Whether the open kept copy is one only administrators could have made: owned
+// by them, and under this one name (another name of it may be any file's, which
+// linked back would become a form).
+bool OnlyAdministratorsCouldHaveMade(HANDLE kept)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    return GetFileInformationByHandle(kept, &information) && information.nNumberOfLinks == 1 &&
+           OwnedByAdministrators(kept);
+}
+
 // Puts one form back as it was before the upgrade: an added form removed, a
-// replaced one restored from its kept copy, linked back into its place (the
-// same file, never a new copy of its bytes), but only from a kept copy that is
-// a plain file, no link, and still holds exactly the bytes of before.
+// replaced one restored from its kept copy, linked back or its bytes copied
+// as journal rule J9 says, through the handle that was checked (J10).
 FormResult PutBack(const JournalForm& form, const std::wstring& target, const Journal& journal, const Sha256& sha256,
                    UpgradeProgress& progress, RetryBudget& budget)
 {
@@ -80,15 +107,31 @@ FormResult PutBack(const JournalForm& form, const std::wstring& target, const Jo
         return error == ERROR_SUCCESS ? FormResult{form.name, FormStatus::Removed} : FailedOn(form.name, error, target);
     }
     const std::wstring kept = journal.KeptCopy(form.before);
-    const Checked<std::string> digest =
-        DigestWithRetries([&] { return DigestOfPlainFile(kept, sha256, OtherNames::Allowed); }, progress, budget);
-    if (!digest.Found())
-        return FailedOn(form.name, digest.error, kept);
-    if (digest.value != form.before)
-        return FailedOn(form.name, ERROR_FILE_CORRUPT, kept);
-    const SafeCopyResult restored = LinkIntoPlace(kept, target, progress, budget);
+    const Checked<UniqueFile> opened = OpenKeptCopy(kept, progress, budget);
+    if (!opened.Found())
+        return FailedOn(form.name, opened.error, kept);
+    const HANDLE file = opened.value.get();
+    SafeCopyResult restored;
+    if (OnlyAdministratorsCouldHaveMade(file)) {
+        const Checked<std::string> digest = sha256.HexOfOpenFile(file);
+        if (!digest.Found())
+            return FailedOn(form.name, digest.error, kept);
+        if (digest.value != form.before)
+            return FailedOn(form.name, ERROR_FILE_CORRUPT, kept);
+        restored = LinkIntoPlace(file, kept, target, progress, budget);
+    } else {
+        SafeCopyOptions verified;
+        verified.digest = &sha256;
+        verified.beforeReplace = [&](const std::string& copied, RetryBudget&) {
+            return copied == form.before ? ERROR_SUCCESS : static_cast<unsigned long>(ERROR_FILE_CORRUPT);
+        };
+        verified.readOnlyAsSource = true;
+        restored = CopyOpenFileSafely(file, target, progress, budget, verified);
+    }
     if (restored.error != ERROR_SUCCESS)
-        return FailedOn(form.name, restored.error, restored.failure == CopyFailure::Source ? kept : target);
+        return FailedOn(form.name, restored.error,
+                        restored.failure == CopyFailure::Source || restored.failure == CopyFailure::Refused ? kept
+                                                                                                            : target);
     return {form.name, FormStatus::Restored};
 }
 
@@ -231,7 +274,7 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
         return report;
     const std::wstring& installation = *report.installationFolder;
     const Sha256 sha256;
-    const SystemWideLock lock(InstallationLockName(installation, held.folder, sha256));
+    const InstallationLock lock(installation, held.folder, sha256);
     if (!lock.Held()) {
         report.outcome = UpgradeOutcome::AnotherRunAtWork;
         return report;

@@ -3,7 +3,9 @@
 #include "system/Clock.h"
 #include "system/Exceptions.h"
 #include "system/Path.h"
+#include "files/PlainFile.h"
 #include "files/SharedAppend.h"
+#include "system/Account.h"
 #include "system/Text.h"
 #include "system/Utf8.h"
 #include "upgrade/FormList.h"
@@ -76,8 +78,21 @@ std::wstring LogNotWrittenText(const std::wstring& logFile, unsigned long error)
     return Concat({L"无法写入日志文件\"", logFile, L"\"：", SystemErrorText(error)});
 }
 
+namespace {
+
+// Run with an administrator's rights, a log is written only where no link a
+// standard user could have made leads on the way to it.
+unsigned long LogFolderError(const std::wstring& logFile)
+{
+    return RunsElevated() ? TrustedPathError(ExtractFileDir(FullPathName(logFile))) : ERROR_SUCCESS;
+}
+
+} // namespace
+
 unsigned long OpenLog(const std::wstring& logFile, const PauseFor& pause)
 {
+    if (const unsigned long error = LogFolderError(logFile); error != ERROR_SUCCESS)
+        return error;
     return OpenForAppending(logFile, pause);
 }
 
@@ -133,5 +148,7 @@ std::wstring LogText(const LogEntry& entry)
 
 unsigned long AppendToLog(const std::wstring& logFile, const LogEntry& entry, const PauseFor& pause)
 {
+    if (const unsigned long error = LogFolderError(logFile); error != ERROR_SUCCESS)
+        return error;
     return AppendShared(logFile, kUtf8Mark, Utf8(LogText(entry)), pause);
 }

@@ -4,11 +4,11 @@
 #include "system/Account.h"
 #include "system/FileIdentity.h"
 #include "system/Handles.h"
-#include "system/SystemWideLock.h"
 #include "system/Path.h"
 #include "system/Utf8.h"
 #include "system/Virtualization.h"
 #include "upgrade/FormRecord.h"
+#include "upgrade/InstallationLock.h"
 #include "upgrade/InstallationLookup.h"
 #include "upgrade/Journal.h"
 #include "upgrade/JournaledChange.h"
@@ -323,7 +323,8 @@ bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report, Held
     if (!report.installationFolder)
         return false;
     // With an administrator's rights, never into a folder a standard user has
-    // redirected with a link (one that is missing has nothing to redirect).
+    // redirected with a link (one that is missing has nothing to redirect);
+    // held from here on (journal rule J10).
     const bool elevated = RunsElevated();
     for (auto [folder, hold] : {std::pair{*report.installationFolder, &held.folder},
                                 std::pair{TargetFolderOf(*report.installationFolder), &held.system}}) {
@@ -357,7 +358,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
     }
 
     const Sha256 sha256;
-    const SystemWideLock lock(InstallationLockName(*report.installationFolder, held.folder, sha256));
+    const InstallationLock lock(*report.installationFolder, held.folder, sha256);
     if (!lock.Held()) {
         report.outcome = UpgradeOutcome::AnotherRunAtWork;
         return report;

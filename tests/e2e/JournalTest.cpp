@@ -5,6 +5,7 @@
 #include "system/Handles.h"
 #include "system/Sha256.h"
 #include "tests/e2e/UnattendedBench.h"
+#include "upgrade/InstallationLock.h"
 #include "upgrade/UpgradeRun.h"
 
 #include <functional>
@@ -192,18 +193,28 @@ TEST_F(UndoJournal, OneRunAtATimeOnAnInstallation)
     EXPECT_EQ(RunSilently(L"/S"), kInstalled);
     const std::string upgraded = FolderContents(bench.systemDir);
     {
-        // Another run at work on the same installation, spelled otherwise.
-        const Sha256 sha256;
-        const HANDLE other = CreateMutexW(
-            nullptr, TRUE, (L"Global\\" + InstallationLockName(bench.hostDir, HeldFolder::Hold(bench.hostDir + L"\\\\", false).value, sha256)).c_str());
+        // Another run at work on the same installation, whatever its account:
+        // it holds the lock in the journal's folder.
+        const UniqueFile other(CreateFileW((journalFolder + L"\\" + kLockFileName).c_str(), GENERIC_READ | DELETE, 0,
+                                           nullptr, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
         ASSERT_TRUE(other);
         EXPECT_EQ(RunSilently(L"/S " + Quoted(L"/LOG=" + log)), kRetryLater);
         EXPECT_EQ(RunSilently(L"/UNDO /S " + Quoted(L"/LOG=" + log)), kRetryLater);
-        CloseHandle(other);
     }
     EXPECT_EQ(FolderContents(bench.systemDir), upgraded) << "nothing changed";
     EXPECT_TRUE(Contains(Log(), L"另一个升级正在进行")) << Log();
-    EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    {
+        // Any account may hold the installation's named lock (on XP every one
+        // may): where the lock's file can be made, that keeps no run out.
+        const Sha256 sha256;
+        const HANDLE squatter = CreateMutexW(
+            nullptr, TRUE,
+            (L"Global\\" + InstallationLockName(bench.hostDir, HeldFolder::Hold(bench.hostDir, false).value, sha256))
+                .c_str());
+        ASSERT_TRUE(squatter);
+        EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+        CloseHandle(squatter);
+    }
     ExpectAllAsBefore();
 }
 
@@ -221,6 +232,19 @@ TEST_F(UndoJournal, APackageUndoesOnlyItsOwnUpgrade)
     EXPECT_EQ(RecordText(L"FormSet"), formSet);
     EXPECT_TRUE(Contains(Log(), L"上次升级安装的不是本程序旁边的表格")) << Log();
 }
+
+namespace {
+
+// How many names the file has.
+DWORD NamesOf(const std::wstring& path)
+{
+    const UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    return file && GetFileInformationByHandle(file.get(), &information) ? information.nNumberOfLinks : 0;
+}
+
+} // namespace
 
 TEST_F(UndoJournal, WhatSomeoneElsePutThereIsNeverFollowedNorLost)
 {
@@ -264,7 +288,15 @@ TEST_F(UndoJournal, WhatSomeoneElsePutThereIsNeverFollowedNorLost)
              MakeFolder(journalFolder);
              ASSERT_TRUE(CreateHardLinkW((journalFolder + L"\\" + FromUtf8(digest)).c_str(), victim.c_str(), nullptr));
          },
-         L"/S", kSomeFailed, [&] { EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "old a"); }},
+         // Its name is taken back, the other file never read (its bytes, right or
+         // wrong, would tell in the exit code) nor changed.
+         L"/S", kInstalled,
+         [&] {
+             EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+             EXPECT_EQ(NamesOf(victim), 1u) << "its second name in the journal's folder replaced";
+             EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+             EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "old a");
+         }},
     };
     for (const Planted& c : cases) {
         SCOPED_TRACE(c.what);

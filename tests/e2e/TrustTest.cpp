@@ -5,8 +5,8 @@
 // of the installation for its lock, and a form name the journal cannot hold.
 // Whatever lies outside the installation stays byte for byte as it was.
 #include "system/Sha256.h"
-#include "system/SystemWideLock.h"
 #include "tests/e2e/UnattendedBench.h"
+#include "upgrade/InstallationLock.h"
 #include "upgrade/UpgradeRun.h"
 
 namespace {
@@ -213,15 +213,23 @@ TEST_F(StandardUserPlants, AFormThatIsAnotherFilesSecondNameOrLinkIsNeverCopied)
     EXPECT_TRUE(Contains(Log(), L"a.tqf")) << Log();
 }
 
-TEST_F(StandardUserPlants, ALogNamedThroughASecondNameIsNeverWritten)
+TEST_F(StandardUserPlants, ALogNamedThroughASecondNameOrAFolderLinkIsNeverWritten)
 {
     const std::wstring victim = outside + L"\\乙表.tqf";
     const std::string victimBytes = ReadTextFile(victim);
     const std::wstring planted = bench.root / L"planted.log";
     ASSERT_TRUE(CreateHardLinkW(planted.c_str(), victim.c_str(), nullptr));
-    EXPECT_EQ(RunSilently(L"/CHECK \"/LOG=" + planted + L"\""), kBadCommandLine);
-    EXPECT_EQ(RunSilently(L"/S \"/LOG=" + planted + L"\""), kBadCommandLine);
+    // A folder on the log's way that is a link to a folder only administrators may write.
+    const std::wstring logs = bench.root / L"logs";
+    MakeUnixLink(outside, logs);
+    const std::string outsideBefore = Outside();
+    for (const std::wstring& log : {planted, logs + L"\\upgrade.log", logs + L"\\乙表.tqf"}) {
+        SCOPED_TRACE(Utf8(log));
+        EXPECT_EQ(RunSilently(L"/CHECK \"/LOG=" + log + L"\""), kBadCommandLine);
+        EXPECT_EQ(RunSilently(L"/S \"/LOG=" + log + L"\""), kBadCommandLine);
+    }
     EXPECT_EQ(ReadTextFile(victim), victimBytes);
+    EXPECT_EQ(Outside(), outsideBefore) << "nothing written through the link";
     EXPECT_EQ(FolderContents(bench.systemDir), before) << "nothing runs without the log it relies on";
 }
 
@@ -270,9 +278,10 @@ TEST_F(StandardUserPlants, EveryNameOfTheInstallationSharesOneLock)
     shortName.resize(GetShortPathNameW(bench.hostDir.c_str(), shortName.data(), MAX_PATH));
     std::wstring upper = bench.hostDir;
     CharUpperW(upper.data());
-    const Sha256 sha256;
-    const SystemWideLock held(InstallationLockName(bench.hostDir, HeldFolder::Hold(bench.hostDir, false).value, sha256));
-    ASSERT_TRUE(held.Held());
+    MakeFolder(journalFolder);
+    const UniqueFile held(CreateFileW((journalFolder + L"\\" + kLockFileName).c_str(), GENERIC_READ | DELETE, 0,
+                                      nullptr, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    ASSERT_TRUE(held);
     for (const std::wstring& name : {bench.hostDir, L"\\\\?\\" + bench.hostDir, upper, bench.hostDir + L"\\", shortName}) {
         SCOPED_TRACE(Utf8(name));
         EXPECT_EQ(RunSilently(L"/S \"/DIR=" + name + L"\"" + LogArgument()), kRetryLater);

@@ -296,7 +296,11 @@ TEST(SafeCopy, AReadOnlyTargetIsReplacedAndPutBackAndAReadOnlyFileDeleted)
 
     // Put back from the kept copy, over the read-only new form: the old file
     // again, read-only as before.
-    ASSERT_EQ(LinkIntoPlace(folder / L"kept", folder / L"form.tqf", pauses, budget).error, 0u);
+    {
+        const UniqueFile kept(CreateFileW((folder / L"kept").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_EQ(LinkIntoPlace(kept.get(), folder / L"kept", folder / L"form.tqf", pauses, budget).error, 0u);
+    }
     EXPECT_EQ(ReadTextFile(folder / L"form.tqf"), "old");
     EXPECT_TRUE(IsReadOnly(folder / L"form.tqf"));
     // The kept copy goes; the form, the same file under its other name, stays read-only.
@@ -306,4 +310,23 @@ TEST(SafeCopy, AReadOnlyTargetIsReplacedAndPutBackAndAReadOnlyFileDeleted)
     EXPECT_EQ(DeletePlainFile(folder / L"form.tqf"), 0u) << "a read-only file with one name is deleted too";
     EXPECT_FALSE(Exists(folder / L"form.tqf"));
     EXPECT_EQ(FolderListing(folder.Path()), L"source.tqf") << "no temporary file left";
+}
+
+TEST(SafeCopy, OnlyTheFileOpenedIsLinkedIntoPlace)
+{
+    // Another file put at the kept copy's name once it was opened and checked.
+    TempFolder folder;
+    WriteTextFile(folder / L"kept", "old");
+    WriteTextFile(folder / L"form.tqf", "new");
+    const UniqueFile kept(CreateFileW((folder / L"kept").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(MoveFileExW((folder / L"kept").c_str(), (folder / L"moved").c_str(), 0));
+    WriteTextFile(folder / L"kept", "someone's");
+    CountedPauses pauses;
+    RetryBudget budget;
+    const SafeCopyResult restored = LinkIntoPlace(kept.get(), folder / L"kept", folder / L"form.tqf", pauses, budget);
+    EXPECT_EQ(restored.error, static_cast<unsigned long>(ERROR_FILE_CORRUPT));
+    EXPECT_EQ(ReadTextFile(folder / L"form.tqf"), "new") << "left as it was";
+    EXPECT_EQ(FolderListing(folder.Path()), L"form.tqf kept moved") << "no temporary file left";
 }
