@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release in dist/: the stripped 32-bit Project1.exe (signed when a
-# certificate is given), the forms folder beside it, form-upgrade.zip holding
-# both, FormSet.txt (the forms' id, for deployment tools' detection rules) and
-# SHA256SUMS. The same commit gives the same bytes wherever and whenever it is
+# certificate is given), the forms folder beside it, FormSet.txt (the forms'
+# id, for deployment tools' detection rules), form-upgrade.zip holding all
+# three, and SHA256SUMS of the program, the id and the zip. The same commit gives the same bytes wherever and whenever it is
 # built (unsigned; a signature is the signer's own).
 #
 #   scripts/dist.sh           the release: exactly the real forms in forms/
@@ -182,8 +182,8 @@ cp -r "$staged" "$made/"
 # byte order whatever the caller's locale, as the program orders them.
 (cd "$made/$forms_folder" && LC_ALL=C sh -c 'sha256sum -- *.[Tt][Qq][Ff]' | sha256sum | cut -d' ' -f1) >"$made/FormSet.txt"
 SOURCE_DATE_EPOCH=$epoch python3 scripts/make-zip.py "$made/$zip_name" 新表格升级 \
-    "$made/Project1.exe" "$made/$forms_folder" || fail "the zip could not be made"
-(cd "$made" && sha256sum Project1.exe "$zip_name" >SHA256SUMS)
+    "$made/Project1.exe" "$made/FormSet.txt" "$made/$forms_folder" || fail "the zip could not be made"
+(cd "$made" && sha256sum Project1.exe FormSet.txt "$zip_name" >SHA256SUMS)
 
 mkdir -p "$dist"
 cp -r "$made"/. "$dist"/

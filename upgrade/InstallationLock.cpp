@@ -1,10 +1,21 @@
 #include "upgrade/InstallationLock.h"
 
+#include "system/FileIdentity.h"
 #include "system/Path.h"
+#include "system/Utf8.h"
 #include "upgrade/Journal.h"
-#include "upgrade/UpgradeRun.h"
 
 #include <windows.h>
+
+std::wstring InstallationLockName(const std::wstring& installationFolder, const HeldFolder& held,
+                                  const Sha256& sha256)
+{
+    // The folder's identity, the same for every name that reaches it; its text
+    // only where the folder could not be held (then nothing can be changed in it either).
+    if (held.Held())
+        return L"QuendravFormUpgrade." + IdentityText(held.Identity());
+    return L"QuendravFormUpgrade." + FromUtf8(sha256.Hex(Utf8(ComparableFolderText(installationFolder))).value);
+}
 
 InstallationLock::InstallationLock(const std::wstring& installationFolder, const HeldFolder& installation,
                                    const Sha256& sha256)

@@ -16,6 +16,11 @@
 
 inline constexpr wchar_t kLockFileName[] = L"升级进行中.lock";
 
+// The name of the installation's named lock, the same for every spelling of its
+// folder: the identity of the folder held, or where none is, its text.
+std::wstring InstallationLockName(const std::wstring& installationFolder, const HeldFolder& held,
+                                  const Sha256& sha256);
+
 class InstallationLock {
 public:
     // Takes the lock at once or not at all, never waiting for it. The folder

@@ -247,7 +247,6 @@ bool Journal::IsKeptCopy(const std::wstring& file, const std::string& sha256) co
 unsigned long Journal::HoldFolder() const
 {
     // journal rule J10
-
     if (held_.Held())
         return ERROR_SUCCESS;
     Checked<HeldFolder> holding = HeldFolder::Hold(folder_, true);

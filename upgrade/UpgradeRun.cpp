@@ -265,16 +265,6 @@ void TryHeldFormsAgain(const TryFormsAgain& tryAgain, const UpgradeRequest& requ
     report.holders.clear();
 }
 
-std::wstring InstallationLockName(const std::wstring& installationFolder, const HeldFolder& held,
-                                  const Sha256& sha256)
-{
-    // The folder's identity, the same for every name that reaches it; its text
-    // only where the folder could not be held (then nothing can be changed in it either).
-    if (held.Held())
-        return L"QuendravFormUpgrade." + IdentityText(held.Identity());
-    return L"QuendravFormUpgrade." + FromUtf8(sha256.Hex(Utf8(ComparableFolderText(installationFolder))).value);
-}
-
 std::optional<std::pair<std::wstring, std::wstring>> CaseTwinsOf(const std::vector<std::wstring>& names)
 {
     // Each name under its upper-case spelling, as Windows folds letter case: a

@@ -116,12 +116,6 @@ struct HeldInstallation {
     HeldFolder folder, system;
 };
 
-// The name of the lock that one run or undo at a time holds on an installation,
-// across sessions and accounts, the same for every spelling of its folder: the
-// identity of the folder held, or where none is, its text.
-std::wstring InstallationLockName(const std::wstring& installationFolder, const HeldFolder& held,
-                                  const Sha256& sha256);
-
 // Names the forms that have copies in this account's VirtualStore folder for
 // the report's target folder (nothing is changed there).
 void NoteVirtualStoreCopies(const FormList& forms, UpgradeReport& report);

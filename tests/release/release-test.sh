@@ -170,7 +170,7 @@ check "SHA256SUMS checks" bash -c "cd '$a/dist' && sha256sum -c --quiet SHA256SU
 grep -q "not signed" "$a/dist.out" && pass "an unsigned release says so" || fail "an unsigned release says so"
 
 # The names, read back.
-expected=("新表格升级/Project1.exe")
+expected=("新表格升级/Project1.exe" "新表格升级/FormSet.txt")
 for form in "${forms[@]}"; do expected+=("新表格升级/北京建安部分改动表格/$form"); done
 check "every name is GBK with its UTF-8 Unicode Path field" python3 "$root/tests/release/check-zip.py" \
     "$a/dist/form-upgrade.zip" "${expected[@]}"
@@ -179,6 +179,8 @@ for name in "${expected[@]}"; do
     check "Info-ZIP extracts $name" test -f "$work/unzipped/$name"
 done
 check "the unzipped program is the release's" cmp "$work/unzipped/新表格升级/Project1.exe" "$a/dist/Project1.exe"
+check "the unzipped id is the release's" cmp "$work/unzipped/新表格升级/FormSet.txt" "$a/dist/FormSet.txt"
+check "SHA256SUMS covers the id" grep -q "  FormSet.txt\$" "$a/dist/SHA256SUMS"
 # On a computer whose code page is not 936 the code-page names mean nothing:
 # bsdtar (libarchive 3.4 and later; Windows' own tar.exe is bsdtar, on Windows
 # 10 one too old for them) and Info-ZIP read the UTF-8 copies, in a locale that
