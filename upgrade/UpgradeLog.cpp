@@ -26,7 +26,7 @@ std::wstring FormLine(const FormResult& form, const std::wstring& holders, bool 
     case FormStatus::Current: return Concat({L"已是最新：", form.name});
     case FormStatus::Outdated: return Concat({L"需要升级：", form.name});
     case FormStatus::Unchecked:
-        return Concat({L"无法检查：", form.name, L"：", form.inUse ? L"正被其他程序使用：" : L"", SystemErrorText(form.error)});
+        return Concat({L"无法检查：", form.name, L"：", form.inUse ? L"正被其他程序使用：" : L"", ErrorText(form.error)});
     case FormStatus::Restored: return Concat({L"已恢复：", form.name});
     case FormStatus::Removed: return Concat({L"已删除（上次升级新增）：", form.name});
     case FormStatus::Changed: return Concat({L"未能恢复：", form.name, L"：", UndoFailureReason(form)});
@@ -34,7 +34,7 @@ std::wstring FormLine(const FormResult& form, const std::wstring& holders, bool 
     }
     const std::wstring heldBy = holders.empty() ? L"" : Concat({L"（", holders, L"）"});
     return Concat({undo ? L"未能恢复：" : L"未能安装：", form.name, L"：", form.inUse ? Concat({L"正被其他程序使用", heldBy, L"："}) : L"",
-                   SystemErrorText(form.error)});
+                   ErrorText(form.error)});
 }
 
 std::wstring InstallationLine(const LogEntry& entry, const std::wstring& folder)
@@ -75,7 +75,7 @@ std::wstring RecordLine(const RecordResult& record)
 
 std::wstring LogNotWrittenText(const std::wstring& logFile, unsigned long error)
 {
-    return Concat({L"无法写入日志文件\"", logFile, L"\"：", SystemErrorText(error)});
+    return Concat({L"无法写入日志文件\"", logFile, L"\"：", ErrorText(error)});
 }
 
 namespace {

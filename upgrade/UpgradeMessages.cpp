@@ -85,10 +85,19 @@ std::wstring FailureLines(const std::vector<FormResult>& results, std::wstring (
 
 std::wstring SystemReason(const FormResult& result)
 {
-    return SystemErrorText(result.error);
+    return ErrorText(result.error);
 }
 
 } // namespace
+
+std::wstring ErrorText(unsigned long error)
+{
+    switch (error) {
+    case kNotAPlainFile: return L"它是链接或另一个文件的硬链接，不会经由它读写";
+    case kJournalNotTrusted: return L"不是本程序写的撤销日志";
+    default: return SystemErrorText(error);
+    }
+}
 
 std::wstring FailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results)
 {
@@ -127,14 +136,14 @@ std::wstring NotThisPackageText()
 std::wstring JournalRefusedText(const std::wstring& journalFolder, unsigned long error)
 {
     return Concat({L"备份\"", journalFolder, L"\"中的撤销日志无法使用，没有更改任何文件：",
-                   error == kJournalNotTrusted ? std::wstring(L"不是本程序写的撤销日志") : SystemErrorText(error)});
+                   ErrorText(error)});
 }
 
 std::wstring FolderUnreadableText(const std::wstring& folder, unsigned long error)
 {
     return Concat({L"无法访问文件夹：", folder, L"：",
                    error == kNotAPlainFile ? std::wstring(L"它是标准用户可以建立的链接，以管理员权限运行时不会跟随")
-                                           : SystemErrorText(error)});
+                                           : ErrorText(error)});
 }
 
 std::wstring AnotherRunAtWorkText()
@@ -152,14 +161,14 @@ std::wstring CaseTwinsText(const std::vector<std::wstring>& twins)
 
 std::wstring NotUndoableText(unsigned long error)
 {
-    return Concat({L"本次升级无法撤销：无法保存升级前的表格：", SystemErrorText(error)});
+    return Concat({L"本次升级无法撤销：无法保存升级前的表格：", ErrorText(error)});
 }
 
 std::wstring UndoFailureReason(const FormResult& result)
 {
     if (result.status == FormStatus::Changed)
         return L"升级后已被改动，没有恢复（可用 /FORCE 强制恢复）";
-    return Concat({result.inUse ? L"正被其他程序使用：" : L"", SystemErrorText(result.error)});
+    return Concat({result.inUse ? L"正被其他程序使用：" : L"", ErrorText(result.error)});
 }
 
 std::wstring UndoFailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results)

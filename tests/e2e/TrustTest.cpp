@@ -210,7 +210,7 @@ TEST_F(StandardUserPlants, AFormThatIsAnotherFilesSecondNameOrLinkIsNeverCopied)
         EXPECT_EQ(FolderContents(bench.systemDir).find(secretBytes), std::string::npos);
         EXPECT_EQ(ReadTextFile(secret), secretBytes);
     }
-    EXPECT_TRUE(Contains(Log(), L"a.tqf")) << Log();
+    EXPECT_TRUE(Contains(Log(), L"未能安装：a.tqf：它是链接或另一个文件的硬链接")) << Log();
 }
 
 TEST_F(StandardUserPlants, ALogNamedThroughASecondNameOrAFolderLinkIsNeverWritten)
