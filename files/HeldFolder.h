@@ -1,9 +1,10 @@
 #pragma once
 // A folder the program works in, held open from its check to the end of the
 // work: shared for reading and writing, never for deleting, so that while it is
-// held no other program can rename, move or delete it, nor (on Windows) any
-// folder above it. Its name then reaches the folder that was checked for as
-// long as the work lasts: no link can be put in its place meanwhile.
+// held no other program can rename, move or delete it (nor, where the file
+// system refuses to rename a folder with something open below it, any folder
+// above it). Its name then reaches the folder that was checked for as long as
+// the work lasts: no link can be put in its place meanwhile.
 #include "system/Checked.h"
 #include "system/FileIdentity.h"
 #include "system/Handles.h"

@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -217,18 +216,9 @@ unsigned long TrustedFolderError(const std::wstring& folder)
 
 unsigned long TrustedPathError(const std::wstring& folder)
 {
-    // A share's root (\\server\share) is the server's to resolve.
-    const auto isShareRoot = [](const std::wstring& path) {
-        return path.rfind(L"\\\\", 0) == 0 && std::count(path.begin() + 2, path.end(), L'\\') <= 1;
-    };
-    for (std::wstring at = FullPathName(folder); !IsDriveRoot(at) && !isShareRoot(at);) {
+    for (const std::wstring& at : FoldersOnTheWay(folder))
         if (const unsigned long error = TrustedFolderError(at); error != ERROR_SUCCESS)
             return error;
-        const std::wstring above = ExtractFileDir(at);
-        if (above.size() >= at.size())
-            break;
-        at = above;
-    }
     return ERROR_SUCCESS;
 }
 

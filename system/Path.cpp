@@ -6,6 +6,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cwctype>
 
 namespace {
@@ -75,6 +76,38 @@ bool IsDriveRoot(const std::wstring& path)
 {
     const std::wstring drive = path.rfind(L"\\\\?\\", 0) == 0 ? path.substr(4) : path;
     return drive.size() == 3 && std::iswalpha(drive[0]) && drive[1] == L':' && drive[2] == L'\\';
+}
+
+namespace {
+
+// Whether the path is a share's root or its server ("\\\\server\\share",
+// "\\\\?\\UNC\\server\\share"): the server's to resolve.
+bool IsShareRoot(const std::wstring& path)
+{
+    const std::wstring prefix = L"\\\\?\\UNC\\";
+    const std::wstring share = path.rfind(prefix, 0) == 0 ? path.substr(prefix.size())
+                               : path.rfind(L"\\\\", 0) == 0 ? path.substr(2)
+                                                               : std::wstring();
+    return path.rfind(L"\\\\", 0) == 0 && std::count(share.begin(), share.end(), L'\\') <= 1;
+}
+
+} // namespace
+
+std::vector<std::wstring> FoldersOnTheWay(const std::wstring& folder)
+{
+    std::wstring full = FullPathName(folder);
+    if (full.size() > 1 && full.back() == L'\\' && !IsDriveRoot(full))
+        full.pop_back();
+    std::vector<std::wstring> above;
+    for (std::wstring at = full; !at.empty() && !IsDriveRoot(at) && !IsShareRoot(at);) {
+        above.push_back(at);
+        const std::wstring next = ExtractFileDir(at);
+        if (next.size() >= at.size())
+            break;
+        at = next;
+    }
+    std::reverse(above.begin(), above.end());
+    return above;
 }
 
 std::wstring FullPathName(const std::wstring& path)

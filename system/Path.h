@@ -1,6 +1,7 @@
 #pragma once
 // Path text helpers.
 #include <string>
+#include <vector>
 
 // The folder part of a file path: the text up to its last backslash or colon,
 // less that backslash unless a colon or another backslash stands before it.
@@ -43,6 +44,10 @@ bool IsInFolder(const std::wstring& path, const std::wstring& folder);
 // Whether the path is a drive's root, "C:\\" or "\\\\?\\C:\\": its backslash is
 // part of its name ("C:" is that drive's current folder, "\\\\?\\C:" its volume).
 bool IsDriveRoot(const std::wstring& path);
+
+// Every folder on the way to this one (its full path), from the first below
+// its drive's or its share's root down to the folder itself; none for a root.
+std::vector<std::wstring> FoldersOnTheWay(const std::wstring& folder);
 
 // Whether this account may create files in the existing folder (a probe that
 // writes nothing): where it may not, nothing of it can be replaced either.

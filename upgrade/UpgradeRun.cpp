@@ -316,6 +316,28 @@ bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report, Held
     // redirected with a link (one that is missing has nothing to redirect);
     // held from here on (journal rule J10).
     const bool elevated = RunsElevated();
+    const auto refuse = [&](const std::wstring& folder, unsigned long error) {
+        report.missingFolder = folder;
+        report.folderError = error;
+        if (error != ERROR_PATH_NOT_FOUND)
+            report.outcome = UpgradeOutcome::FolderUnreadable;
+        return false;
+    };
+    // A run or an undo holds every folder above the installation's too, from the
+    // top down, so that none can be renamed and replaced by a link while it
+    // works; one this account may not list is only passed through. A check
+    // writes nothing, and holds none of them.
+    std::vector<std::wstring> above =
+        report.kind == RunKind::Check ? std::vector<std::wstring>{} : FoldersOnTheWay(*report.installationFolder);
+    if (!above.empty())
+        above.pop_back(); // the installation's own, held below
+    for (const std::wstring& folder : above) {
+        Checked<HeldFolder> holding = HeldFolder::Hold(folder, elevated);
+        if (holding.Found())
+            held.above.push_back(std::move(holding.value));
+        else if (holding.error == kNotAPlainFile)
+            return refuse(folder, holding.error);
+    }
     for (auto [folder, hold] : {std::pair{*report.installationFolder, &held.folder},
                                 std::pair{TargetFolderOf(*report.installationFolder), &held.system}}) {
         Checked<HeldFolder> holding = HeldFolder::Hold(folder, elevated);
@@ -324,13 +346,8 @@ bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report, Held
             continue;
         }
         const unsigned long error = holding.error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : holding.error;
-        if (error == kNotAPlainFile || request.unattended) {
-            report.missingFolder = folder;
-            report.folderError = error;
-            if (error != ERROR_PATH_NOT_FOUND)
-                report.outcome = UpgradeOutcome::FolderUnreadable;
-            return false;
-        }
+        if (error == kNotAPlainFile || request.unattended)
+            return refuse(folder, error);
     }
     return true;
 }

@@ -111,8 +111,10 @@ std::wstring TargetFolderOf(const std::wstring& installationFolder);
 std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& name);
 
 // The installation a run, a check or an undo works on, held from its look-up to
-// its end: its folder and its "System" folder, each where it is there.
+// its end: its folder and its "System" folder, each where it is there, and for
+// a run or an undo every folder above them that this account may list.
 struct HeldInstallation {
+    std::vector<HeldFolder> above; // from the top down
     HeldFolder folder, system;
 };
 

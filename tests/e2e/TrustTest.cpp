@@ -240,7 +240,7 @@ TEST_F(StandardUserPlants, TheFoldersARunWorksInCannotBeSwappedWhileItWaits)
     // folder away, to put a link in its place.
     const std::wstring form = bench.Installed(L"钢筋安装工程检验批.tqf");
     const auto expectNoneMoves = [&] {
-        for (const std::wstring& folder : {bench.systemDir, bench.hostDir, journalFolder}) {
+        for (const std::wstring& folder : {bench.systemDir, bench.hostDir, journalFolder, bench.root.Path()}) {
             SCOPED_TRACE(Utf8(folder));
             const std::wstring aside = folder + L".aside";
             EXPECT_FALSE(MoveFileExW(folder.c_str(), aside.c_str(), 0)) << "moved while the run works in it";
@@ -270,6 +270,20 @@ TEST_F(StandardUserPlants, TheFoldersARunWorksInCannotBeSwappedWhileItWaits)
     }
     EXPECT_EQ(FolderContents(bench.systemDir), before);
     EXPECT_FALSE(Exists(journalFolder));
+}
+
+TEST_F(StandardUserPlants, AFolderOnTheWayToTheInstallationThatIsALinkIsNeverGoneThrough)
+{
+    // The installation named through a link a user made above it, here to the
+    // very folder it stands in.
+    const std::wstring way = bench.root / L"way";
+    MakeUnixLink(bench.root.Path(), way);
+    for (const wchar_t* command : {L"/S", L"/UNDO /S"}) {
+        SCOPED_TRACE(Utf8(command));
+        EXPECT_EQ(RunSilently(command + std::wstring(L" \"/DIR=") + way + L"\\host\"" + LogArgument()), kSomeFailed);
+        EXPECT_EQ(FolderContents(bench.systemDir), before) << "nothing written through the link";
+    }
+    EXPECT_TRUE(Contains(Log(), L"无法访问文件夹：" + way + L"：")) << Log();
 }
 
 TEST_F(StandardUserPlants, EveryNameOfTheInstallationSharesOneLock)
