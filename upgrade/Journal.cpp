@@ -364,6 +364,12 @@ Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::strin
                                     const FileIdentity* keptEarlier) const
 {
     const std::wstring kept = KeptCopy(beforeSha256);
+    // The copy this run kept for another form of the same bytes, still there
+    // (journal rule J9): known by its identity alone, no other file is read.
+    if (keptEarlier)
+        if (const Checked<FileIdentity> there = IdentityOfPlainFile(kept);
+            there.Found() && SameFile(there.value, *keptEarlier))
+            return there;
     const Checked<UniqueFile> plain = OpenPlainFile(target, FILE_READ_ATTRIBUTES,
                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                     OPEN_EXISTING, 0);
@@ -387,22 +393,17 @@ Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::strin
     // Kept first, never asked beforehand whether the name is taken: a name that
     // is not there Wine looks for by reading the whole folder, thousands of
     // names in a large run; the keep itself never writes over one that is.
-    SafeCopyResult first;
-    if (keptEarlier)
-        first.error = ERROR_ALREADY_EXISTS;
-    else
-        first = KeepUnderNewName(target, kept, observer, budget);
+    const SafeCopyResult first = KeepUnderNewName(target, kept, observer, budget);
     if (first.error != ERROR_SUCCESS && first.error != ERROR_ALREADY_EXISTS && first.error != ERROR_FILE_EXISTS)
         return {{}, first.error};
     if (first.error == ERROR_SUCCESS)
         return keptAs(first);
-    // The name is taken (journal rule J9). Only the very file being kept (a keep or an undo cut
-    // off since left it so), or the copy this run kept for another form of the
-    // same bytes, is taken as it is, known by its identity alone: no other file
-    // is read, its bytes would tell what it holds. Anything else there is
-    // replaced by a keep of this form.
+    // The name is taken (journal rule J9). Only the very file being kept (a
+    // keep or an undo cut off since left it so) is taken as it is, known by its
+    // identity alone: no other file is read, its bytes would tell what it
+    // holds. Anything else there is replaced by a keep of this form.
     if (const Checked<FileIdentity> there = IdentityOfPlainFile(kept);
-        there.Found() && (SameFile(there.value, form.value) || (keptEarlier && SameFile(there.value, *keptEarlier))))
+        there.Found() && SameFile(there.value, form.value))
         return there;
     return keptAs(KeepInPlaceOf(target, kept, beforeSha256, sha256, observer, budget));
 }
