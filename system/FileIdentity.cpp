@@ -46,6 +46,32 @@ Checked<FileIdentity> IdentityOf(HANDLE file)
     return {identity, ERROR_SUCCESS};
 }
 
+Checked<FileIdentity> IdentityOnItsVolume(HANDLE file)
+{
+    // NtQueryInformationFile and its FileInternalInformation class (6), XP to 11:
+    // the file's reference number on its volume.
+    struct IoStatus {
+        union {
+            LONG status;
+            PVOID pointer;
+        };
+        ULONG_PTR information;
+    };
+    using QueryInformation = LONG(WINAPI*)(HANDLE, IoStatus*, PVOID, ULONG, int);
+    constexpr int kFileInternalInformation = 6;
+    QueryInformation query = nullptr;
+    IoStatus status{};
+    LARGE_INTEGER index{};
+    // 0 and all ones are no file's: a file system that has no such number of 64 bits.
+    if (FindFunction(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile", query) &&
+        query(file, &status, &index, sizeof index, kFileInternalInformation) == 0 && index.QuadPart != 0 &&
+        index.QuadPart != -1)
+        return {{0, static_cast<unsigned long long>(index.QuadPart), 0}, ERROR_SUCCESS};
+    Checked<FileIdentity> whole = IdentityOf(file);
+    whole.value.volume = 0;
+    return whole;
+}
+
 Checked<FileIdentity> IdentityOfFolder(const std::wstring& folder)
 {
     const UniqueFile opened(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,

@@ -18,6 +18,13 @@ struct FileIdentity {
 // The identity of an open file or folder, or the system's error.
 Checked<FileIdentity> IdentityOf(HANDLE file);
 
+// The identity of an open file among the files of its volume (`volume` 0):
+// its id alone, asked without the volume's serial number, which some systems
+// take long to look up (under Wine, a thousand times as long as the id). Only
+// for files reached by their names in one folder, never through a link, and
+// so on one volume.
+Checked<FileIdentity> IdentityOnItsVolume(HANDLE file);
+
 // The identity of a folder, opened as itself (a link at its name is followed,
 // as every use of the folder does), or the system's error.
 Checked<FileIdentity> IdentityOfFolder(const std::wstring& folder);

@@ -359,6 +359,22 @@ unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, co
     return Replace({}, JournalText(fresh));
 }
 
+namespace {
+
+// A kept copy's identity among the files of its volume, as this run compares
+// it again for every later form of the same bytes (journal rule J9).
+Checked<FileIdentity> KeptCopyIdentity(const std::wstring& kept)
+{
+    const Checked<UniqueFile> plain = OpenPlainFile(kept, FILE_READ_ATTRIBUTES,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                    OPEN_EXISTING, 0, OtherNames::Allowed);
+    if (!plain.Found())
+        return {{}, plain.error};
+    return IdentityOnItsVolume(plain.value.get());
+}
+
+} // namespace
+
 Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
                                     CopyObserver& observer, RetryBudget& budget,
                                     const FileIdentity* keptEarlier) const
@@ -367,7 +383,7 @@ Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::strin
     // The copy this run kept for another form of the same bytes, still there
     // (journal rule J9): known by its identity alone, no other file is read.
     if (keptEarlier)
-        if (const Checked<FileIdentity> there = IdentityOfPlainFile(kept);
+        if (const Checked<FileIdentity> there = KeptCopyIdentity(kept);
             there.Found() && SameFile(there.value, *keptEarlier))
             return there;
     const Checked<UniqueFile> plain = OpenPlainFile(target, FILE_READ_ATTRIBUTES,
@@ -377,18 +393,16 @@ Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::strin
         // Under several names: kept already only when one of them is the kept
         // copy's (a keep cut off before its replace, or a try of it held).
         const Checked<FileIdentity> form = IdentityOfPlainFile(target), there = IdentityOfPlainFile(kept);
-        return form.Found() && there.Found() && SameFile(form.value, there.value) ? there
-                                                                                  : Checked<FileIdentity>{{}, kNotAPlainFile};
+        return form.Found() && there.Found() && SameFile(form.value, there.value)
+                   ? KeptCopyIdentity(kept)
+                   : Checked<FileIdentity>{{}, kNotAPlainFile};
     }
     if (!plain.Found())
         return {{}, plain.error};
-    const Checked<FileIdentity> form = IdentityOf(plain.value.get());
-    if (!form.Found())
-        return form;
     const auto keptAs = [&](const SafeCopyResult& result) -> Checked<FileIdentity> {
         if (result.error != ERROR_SUCCESS)
             return {{}, result.error};
-        return result.copied ? IdentityOfPlainFile(kept) : form;
+        return result.copied ? KeptCopyIdentity(kept) : IdentityOnItsVolume(plain.value.get());
     };
     // Kept first, never asked beforehand whether the name is taken: a name that
     // is not there Wine looks for by reading the whole folder, thousands of
@@ -400,11 +414,15 @@ Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::strin
         return keptAs(first);
     // The name is taken (journal rule J9). Only the very file being kept (a
     // keep or an undo cut off since left it so) is taken as it is, known by its
-    // identity alone: no other file is read, its bytes would tell what it
-    // holds. Anything else there is replaced by a keep of this form.
+    // whole identity (its folder and the journal's may be on two volumes): no
+    // other file is read, its bytes would tell what it holds. Anything else
+    // there is replaced by a keep of this form.
+    const Checked<FileIdentity> form = IdentityOf(plain.value.get());
+    if (!form.Found())
+        return form;
     if (const Checked<FileIdentity> there = IdentityOfPlainFile(kept);
         there.Found() && SameFile(there.value, form.value))
-        return there;
+        return KeptCopyIdentity(kept);
     return keptAs(KeepInPlaceOf(target, kept, beforeSha256, sha256, observer, budget));
 }
 
