@@ -6,8 +6,11 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -222,6 +225,12 @@ unsigned long TrustedPathError(const std::wstring& folder)
     return ERROR_SUCCESS;
 }
 
+Checked<unsigned long> NamesOf(HANDLE file)
+{
+    const Checked<AttributesAndLinks> found = AttributesAndLinksOf(file);
+    return {found.value.links, found.error};
+}
+
 unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames)
 {
     // Unshared: it opens only while no program holds the file.
@@ -311,13 +320,33 @@ unsigned long SetReadOnlyOfPlainFile(const std::wstring& path)
     return plain.Found() ? SetReadOnly(plain.value.get(), path, true).error : plain.error;
 }
 
-unsigned long MovePlainFile(const std::wstring& from, const std::wstring& to)
+unsigned long MoveOpenFile(HANDLE file, const std::wstring& from, const std::wstring& to)
 {
-    if (const Checked<UniqueFile> plain = OpenPlainFile(from, FILE_READ_ATTRIBUTES,
-                                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                        OPEN_EXISTING, 0);
-        !plain.Found())
-        return plain.error;
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? ERROR_SUCCESS
-                                                                                                     : GetLastError();
+    // Vista's FileRenameInfo class (3) of SetFileInformationByHandle, named here
+    // since the headers for XP do not declare it.
+    struct RenameInformation {
+        union {
+            BOOLEAN replaceIfExists;
+            DWORD flags;
+        };
+        HANDLE rootDirectory;
+        DWORD fileNameLength;
+        WCHAR fileName[1];
+    };
+    constexpr int kFileRenameInfo = 3;
+    const FileInformationCall setInformation = FileInformationFunction("SetFileInformationByHandle");
+    if (!setInformation) // XP: by its path, which the caller has just opened and checked
+        return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? ERROR_SUCCESS
+                   : GetLastError();
+    const std::wstring full = FullPathName(to);
+    const std::size_t nameBytes = full.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(offsetof(RenameInformation, fileName) + nameBytes + sizeof(wchar_t));
+    RenameInformation head{};
+    head.replaceIfExists = TRUE;
+    head.fileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(buffer.data(), &head, offsetof(RenameInformation, fileName));
+    std::memcpy(buffer.data() + offsetof(RenameInformation, fileName), full.c_str(), nameBytes + sizeof(wchar_t));
+    return setInformation(file, kFileRenameInfo, buffer.data(), static_cast<DWORD>(buffer.size())) ? ERROR_SUCCESS
+                                                                                                  : GetLastError();
 }

@@ -57,6 +57,9 @@ unsigned long TrustedFolderError(const std::wstring& folder);
 // could have made leads anywhere on the way, else the first folder's error.
 unsigned long TrustedPathError(const std::wstring& folder);
 
+// The number of names (hard links) of the open file, or the system's error.
+Checked<unsigned long> NamesOf(HANDLE file);
+
 // Deletes the file when it is plain and no program holds it open, a read-only
 // one too (its other names keep the attribute, but on XP): ERROR_SUCCESS,
 // kNotAPlainFile, or the system's error (a sharing violation while it is held).
@@ -77,7 +80,9 @@ Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path);
 // attribute: ERROR_SUCCESS or the system's error.
 unsigned long SetReadOnlyOfPlainFile(const std::wstring& path);
 
-// Renames a plain file, replacing whatever name stands at the destination (a
-// link there is replaced, never followed): ERROR_SUCCESS, kNotAPlainFile, or the
-// system's error.
-unsigned long MovePlainFile(const std::wstring& from, const std::wstring& to);
+// Renames the open file (opened with DELETE) from its path to another in the
+// same volume, replacing whatever name stands there (a link is replaced, never
+// followed): through the handle, so the file moved is the file opened, whatever
+// took its name since (by its path on XP, which has no way through a handle).
+// ERROR_SUCCESS or the system's error.
+unsigned long MoveOpenFile(HANDLE file, const std::wstring& from, const std::wstring& to);

@@ -38,7 +38,7 @@ void Log(const Switches& switches, const LogEntry& entry, const PauseFor& pause,
             AppendToLocalLog(entry, pause);
         return;
     }
-    if (const unsigned long error = AppendToLog(*switches.logFile, entry, pause); error != ERROR_SUCCESS)
+    if (const unsigned long error = AppendToLog(*switches.logFile, kLogFileLimit, entry, pause); error != ERROR_SUCCESS)
         logNotWritten(*switches.logFile, error);
 }
 

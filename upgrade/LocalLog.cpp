@@ -10,21 +10,6 @@
 
 namespace {
 
-// A log over the limit is moved aside, replacing the older one: only a plain
-// file, and a name standing at the old one's place is replaced, never followed.
-void MoveAsideWhenLarge(const std::wstring& folder)
-{
-    const std::wstring log = IncludeTrailingSeparator(folder) + kLocalLogName;
-    Checked<UniqueFile> file =
-        OpenPlainFile(log, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0);
-    LARGE_INTEGER size{};
-    if (!file.Found() || !GetFileSizeEx(file.value.get(), &size) ||
-        static_cast<unsigned long long>(size.QuadPart) <= kLocalLogLimit)
-        return;
-    file.value.reset();
-    MovePlainFile(log, IncludeTrailingSeparator(folder) + kOldLocalLogName);
-}
-
 // The temporary folder is a place for the log only when it is the account's
 // own: SYSTEM's is the Windows folder's Temp, which every user can write, and
 // so is any other under the Windows folder.
@@ -57,9 +42,8 @@ std::wstring AppendToLocalLog(const LogEntry& entry, const PauseFor& pause)
             continue;
         // XP has no Logs folder of its own; an account that may write the Windows folder makes it.
         CreateDirectoryW(folder.c_str(), nullptr);
-        MoveAsideWhenLarge(folder);
         const std::wstring log = IncludeTrailingSeparator(folder) + kLocalLogName;
-        const unsigned long error = AppendToLog(log, entry, pause);
+        const unsigned long error = AppendToLog(log, kLocalLogLimit, entry, pause);
         if (error == ERROR_SUCCESS)
             return log;
         if (error == kNotAPlainFile)

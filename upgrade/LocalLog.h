@@ -5,13 +5,12 @@
 // may not write the first and whose temporary folder is its own (never
 // SYSTEM's, which every user can write). It is written only as a plain file,
 // never through a link, and stays small: over 1 MiB as an entry is added, it
-// becomes FormUpgrade.old.log (replacing an older one) and a new one begins.
+// becomes FormUpgrade.old.log (OldLogName, replacing an older one) and a new one begins.
 #include "upgrade/UpgradeLog.h"
 
 #include <string>
 
 inline constexpr wchar_t kLocalLogName[] = L"FormUpgrade.log";
-inline constexpr wchar_t kOldLocalLogName[] = L"FormUpgrade.old.log";
 inline constexpr unsigned long long kLocalLogLimit = 1024 * 1024;
 
 // The folders it may be in, first choice first: the Windows folder's Logs, then

@@ -18,19 +18,19 @@
 
 namespace {
 
-// A digest as read, read again while another program holds the file for a
+// What a read gives, read again while another program holds the file for a
 // moment, as a run waits for it.
-template <typename ReadDigest>
-Checked<std::string> DigestWithRetries(const ReadDigest& read, UpgradeProgress& progress, RetryBudget& budget)
+template <typename Read>
+auto ReadWithRetries(const Read& read, UpgradeProgress& progress, RetryBudget& budget)
 {
-    Checked<std::string> digest;
-    digest.error = WithRetries(
+    decltype(read()) result;
+    result.error = WithRetries(
         [&] {
-            digest = read();
-            return digest.error;
+            result = read();
+            return result.error;
         },
         progress.Pauser(), budget);
-    return digest;
+    return result;
 }
 
 // The hex SHA-256 of a form; empty when there is no file, and the error when
@@ -38,7 +38,7 @@ Checked<std::string> DigestWithRetries(const ReadDigest& read, UpgradeProgress& 
 Checked<std::string> DigestOf(const Sha256& sha256, const std::wstring& path, UpgradeProgress& progress,
                               RetryBudget& budget)
 {
-    return DigestWithRetries(
+    return ReadWithRetries(
         [&] {
             Checked<std::string> digest = sha256.HexOfFile(path);
             return digest.error == ERROR_FILE_NOT_FOUND ? Checked<std::string>{} : digest;
@@ -71,16 +71,13 @@ FormNow LookAt(const JournalForm& form, const std::wstring& target, const Sha256
 // program holds it for a moment.
 Checked<UniqueFile> OpenKeptCopy(const std::wstring& kept, UpgradeProgress& progress, RetryBudget& budget)
 {
-    Checked<UniqueFile> opened;
-    opened.error = WithRetries(
+    return ReadWithRetries(
         [&] {
             // Shared for deleting: its link is renamed into place while it is open.
-            opened = OpenPlainFile(kept, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, OtherNames::Allowed);
-            return opened.error;
+            return OpenPlainFile(kept, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                 FILE_FLAG_SEQUENTIAL_SCAN, OtherNames::Allowed);
         },
-        progress.Pauser(), budget);
-    return opened;
+        progress, budget);
 }
 
 // Whether the open kept copy is one only administrators could have made: owned
@@ -88,9 +85,8 @@ Checked<UniqueFile> OpenKeptCopy(const std::wstring& kept, UpgradeProgress& prog
 // linked back would become a form).
 bool OnlyAdministratorsCouldHaveMade(HANDLE kept)
 {
-    BY_HANDLE_FILE_INFORMATION information{};
-    return GetFileInformationByHandle(kept, &information) && information.nNumberOfLinks == 1 &&
-           OwnedByAdministrators(kept);
+    const Checked<unsigned long> names = NamesOf(kept);
+    return names.Found() && names.value == 1 && OwnedByAdministrators(kept);
 }
 
 // Puts one form back as it was before the upgrade: an added form removed, a

@@ -89,6 +89,31 @@ unsigned long LogFolderError(const std::wstring& logFile)
 
 } // namespace
 
+std::wstring OldLogName(const std::wstring& logFile)
+{
+    const std::wstring name = ExtractFileName(logFile);
+    const std::size_t dot = name.rfind(L'.');
+    const std::size_t at = dot == std::wstring::npos || dot == 0 ? logFile.size() : logFile.size() - name.size() + dot;
+    return logFile.substr(0, at) + L".old" + logFile.substr(at);
+}
+
+namespace {
+
+// Only a plain file is moved, and through the handle its size was read by: the
+// log another run moved aside a moment ago, and the new one begun since, stay
+// where they are. A log that another program holds unshared waits for the next run.
+void MoveAsideWhenLarge(const std::wstring& logFile, unsigned long long limit)
+{
+    const Checked<UniqueFile> file = OpenPlainFile(logFile, DELETE | FILE_READ_ATTRIBUTES,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                   OPEN_EXISTING, 0);
+    LARGE_INTEGER size{};
+    if (file.Found() && GetFileSizeEx(file.value.get(), &size) && static_cast<unsigned long long>(size.QuadPart) > limit)
+        MoveOpenFile(file.value.get(), logFile, OldLogName(logFile));
+}
+
+} // namespace
+
 unsigned long OpenLog(const std::wstring& logFile, const PauseFor& pause)
 {
     if (const unsigned long error = LogFolderError(logFile); error != ERROR_SUCCESS)
@@ -146,9 +171,11 @@ std::wstring LogText(const LogEntry& entry)
     return text;
 }
 
-unsigned long AppendToLog(const std::wstring& logFile, const LogEntry& entry, const PauseFor& pause)
+unsigned long AppendToLog(const std::wstring& logFile, unsigned long long limit, const LogEntry& entry,
+                          const PauseFor& pause)
 {
     if (const unsigned long error = LogFolderError(logFile); error != ERROR_SUCCESS)
         return error;
+    MoveAsideWhenLarge(logFile, limit);
     return AppendShared(logFile, kUtf8Mark, Utf8(LogText(entry)), pause);
 }

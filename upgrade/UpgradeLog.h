@@ -39,8 +39,19 @@ std::wstring LogNotWrittenText(const std::wstring& logFile, unsigned long error)
 // where it came from, one line per form, the record, and a summary.
 std::wstring LogText(const LogEntry& entry);
 
+// A log past its limit as an entry is to be added is moved aside under this
+// name, replacing an older one there, and a new one begins: "runs.log" becomes
+// "runs.old.log", a name without an extension gains ".old".
+std::wstring OldLogName(const std::wstring& logFile);
+
+// The limit of a log named by /LOG=: one on a share gathers the entries of
+// every computer of a deployment, a 10000-form run's half a MiB each.
+inline constexpr unsigned long long kLogFileLimit = 16 * 1024 * 1024;
+
 // Appends the entry in one write, with a UTF-8 byte-order mark in front when
 // the file is empty; never through a link or a second name at its name, even
 // one an administrator names, since the program may run as SYSTEM in a folder
-// others can write. Returns ERROR_SUCCESS or the system's error.
-unsigned long AppendToLog(const std::wstring& logFile, const LogEntry& entry, const PauseFor& pause);
+// others can write. A log past the limit (in bytes) is moved aside first.
+// Returns ERROR_SUCCESS or the system's error.
+unsigned long AppendToLog(const std::wstring& logFile, unsigned long long limit, const LogEntry& entry,
+                          const PauseFor& pause);

@@ -453,6 +453,40 @@ TEST_F(Deployment, ASilentRunWithoutALogKeepsItsEntryOnTheComputer)
     clear();
 }
 
+TEST_F(Deployment, ALogNamedByTheCommandLineIsMovedAsideOnceLarge)
+{
+    const std::string large(16 * 1024 * 1024 + 1, 'x');
+    struct Case {
+        std::wstring name, old;
+    };
+    for (const Case& c : {Case{L"runs.log", L"runs.old.log"}, Case{L"runs", L"runs.old"}}) {
+        SCOPED_TRACE(Utf8(c.name));
+        const std::wstring named = bench.root / c.name, old = bench.root / c.old;
+        WriteTextFile(old, "the oldest");
+        WriteTextFile(named, large);
+        EXPECT_EQ(RunSilently(L"/S /LOG=" + Quoted(named)), kInstalled);
+        EXPECT_EQ(ReadTextFile(old), large) << "moved aside, replacing the older one";
+        EXPECT_EQ(ReadTextFile(named).rfind("\xEF\xBB\xBF====", 0), 0u) << "a new log, with its mark";
+    }
+    // A program that reads the log without sharing its deletion keeps it in
+    // place: the entry still goes in, and the move waits for a later run.
+    const std::wstring named = bench.root / L"held.log", old = bench.root / L"held.old.log";
+    WriteTextFile(named, large);
+    {
+        const UniqueFile reader(CreateFileW(named.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(RunSilently(L"/S /LOG=" + Quoted(named)), kInstalled);
+    }
+    EXPECT_FALSE(Exists(old));
+    EXPECT_TRUE(Contains(ReadTextFile(named).substr(large.size()), L"（退出代码 0）"));
+    EXPECT_EQ(RunSilently(L"/S /LOG=" + Quoted(named)), kInstalled);
+    const std::string moved = ReadTextFile(old);
+    EXPECT_EQ(moved.rfind(large, 0), 0u) << "moved aside by the next run, with the held run's entry";
+    EXPECT_TRUE(Contains(moved.substr(large.size()), L"（退出代码 0）"));
+    EXPECT_EQ(ReadTextFile(named).rfind("\xEF\xBB\xBF====", 0), 0u);
+}
+
 TEST_F(Deployment, ARefusedCommandLineAndSwitchesThatChangeNothingAreInTheComputersLog)
 {
     wchar_t windows[MAX_PATH]{};

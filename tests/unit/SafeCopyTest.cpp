@@ -1,6 +1,7 @@
 // The safe replace under interference: files held for a moment, long names, and
 // what a cut-off run leaves behind.
 #include "system/Handles.h"
+#include "system/Utf8.h"
 #include "files/PlainFile.h"
 #include "files/SafeCopy.h"
 #include "tests/support/TestFiles.h"
@@ -240,6 +241,26 @@ TEST(SafeCopy, ALeftoverGoesWhenPlainOrASecondNameOfTheProgramsOwnFile)
     EXPECT_TRUE(Exists(folder / L"~fu00000003FFFF.tmp")) << "a second name of another file stays";
     EXPECT_EQ(ReadTextFile(folder / L"kept"), "kept form");
     EXPECT_EQ(ReadTextFile(folder / L"other"), "someone else's");
+}
+
+TEST(FileIdentity, OnItsVolumeTheNamesOfOneFileAreOneAndAnotherFileIsNot)
+{
+    TempFolder folder;
+    WriteTextFile(folder / L"kept", "kept form");
+    WriteTextFile(folder / L"other", "kept form");
+    ASSERT_TRUE(CreateHardLinkW((folder / L"second").c_str(), (folder / L"kept").c_str(), nullptr));
+    const auto identity = [&](const wchar_t* name) {
+        const UniqueFile file(CreateFileW((folder / name).c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                          0, nullptr));
+        const Checked<FileIdentity> found = IdentityOnItsVolume(file.get());
+        EXPECT_TRUE(found.Found()) << Utf8(name);
+        EXPECT_EQ(found.value.volume, 0ul) << "no volume asked for";
+        EXPECT_EQ(found.value.index, IdentityOf(file.get()).value.index) << "the id the whole identity holds";
+        return found.value;
+    };
+    EXPECT_TRUE(SameFile(identity(L"kept"), identity(L"second")));
+    EXPECT_FALSE(SameFile(identity(L"kept"), identity(L"other")));
 }
 
 TEST(Retry, AFileOpenInAnotherProgramIsHeldWhateverItShares)
