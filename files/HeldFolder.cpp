@@ -14,13 +14,13 @@ constexpr DWORD kSharingPauseMs = 100;
 
 // The folder opened for listing: Windows counts a handle's sharing only when it
 // has some right to read, write or delete, and listing is reading.
-UniqueFile OpenUnsharedForDeleting(const std::wstring& path)
+UniqueFile OpenUnsharedForDeleting(const std::wstring& path, DWORD access, DWORD flags)
 {
     UniqueFile folder;
     for (int attempt = 0; attempt <= kSharingRetries; ++attempt) {
-        folder.reset(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        folder.reset(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE | access,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                 FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
         if (folder || GetLastError() != ERROR_SHARING_VIOLATION || attempt == kSharingRetries)
             break;
         Sleep(kSharingPauseMs);
@@ -28,35 +28,58 @@ UniqueFile OpenUnsharedForDeleting(const std::wstring& path)
     return folder;
 }
 
+// The open error said as a look at the folder says it: gone, or not reachable
+// (a server that does not answer), or there and yet not to be opened.
+unsigned long OpenErrorOf(const std::wstring& path)
+{
+    const DWORD openError = GetLastError();
+    const unsigned long folderError = FolderError(path);
+    return folderError != ERROR_SUCCESS ? folderError : openError;
+}
+
+// ERROR_SUCCESS for an open folder, ERROR_DIRECTORY for a file.
+unsigned long NotAFolderError(HANDLE opened)
+{
+    const Checked<unsigned long> attributes = AttributesOf(opened);
+    if (!attributes.Found())
+        return attributes.error;
+    return (attributes.value & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ERROR_SUCCESS : ERROR_DIRECTORY;
+}
+
 } // namespace
 
 Checked<HeldFolder> HeldFolder::Hold(const std::wstring& path, bool trustedOnly)
 {
     HeldFolder held;
-    held.handle_ = OpenUnsharedForDeleting(path);
-    if (!held.handle_) {
-        // Said as a look at the folder says it: gone, or not reachable (a
-        // server that does not answer), or there and yet not to be opened.
-        const DWORD openError = GetLastError();
-        const unsigned long folderError = FolderError(path);
-        return {{}, folderError != ERROR_SUCCESS ? folderError : openError};
-    }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(held.handle_.get(), &information))
-        return {{}, GetLastError()};
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return {{}, ERROR_DIRECTORY};
-    const Checked<FileIdentity> identity = IdentityOf(held.handle_.get());
-    if (!identity.Found())
-        return {{}, identity.error};
-    held.identity_ = identity.value;
     if (trustedOnly) {
-        // Checked once it is held: what the name reaches now is what stays.
-        if (const unsigned long error = TrustedFolderError(path); error != ERROR_SUCCESS)
-            return {{}, error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error};
-        const Checked<FileIdentity> named = IdentityOfFolder(path);
-        if (!named.Found() || !SameFile(named.value, held.identity_))
-            return {{}, kNotAPlainFile};
+        // What stands at the name is checked through the handle that holds it,
+        // so the folder checked is the folder held. A link there that may be
+        // trusted is held too, and then the folder it leads to: while both are
+        // held, the name leads where it led when it was checked.
+        UniqueFile atName = OpenUnsharedForDeleting(path, READ_CONTROL, FILE_FLAG_OPEN_REPARSE_POINT);
+        if (!atName)
+            return {{}, OpenErrorOf(path)};
+        const Checked<bool> link = TrustedFolderLinkOf(atName.get(), path);
+        if (!link.Found())
+            return {{}, link.error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : link.error};
+        if (!link.value)
+            held.handle_ = std::move(atName);
+        else
+            held.link_ = std::move(atName);
+    }
+    if (!held.handle_) {
+        held.handle_ = OpenUnsharedForDeleting(path, 0, 0);
+        if (!held.handle_)
+            return {{}, OpenErrorOf(path)};
+        if (const unsigned long error = NotAFolderError(held.handle_.get()); error != ERROR_SUCCESS)
+            return {{}, error};
     }
     return {std::move(held), ERROR_SUCCESS};
+}
+
+Checked<FileIdentity> HeldFolder::Identity() const
+{
+    if (!handle_)
+        return {{}, ERROR_INVALID_HANDLE};
+    return IdentityOf(handle_.get());
 }

@@ -18,18 +18,23 @@ public:
     // Holds the folder at the path (a link at its name followed, as every use
     // of the folder follows it), tried again for a moment while another
     // program has it open for deleting. With `trustedOnly`, a folder that
-    // TrustedFolderError refuses, or whose name no longer reaches the folder
-    // held, is refused with kNotAPlainFile. ERROR_DIRECTORY for a file at its
-    // name, or the system's error (ERROR_PATH_NOT_FOUND when it is not there).
+    // TrustedFolderError refuses is refused with kNotAPlainFile, and a link
+    // it trusts is held as well. ERROR_DIRECTORY for a file at its name, or
+    // the system's error (ERROR_PATH_NOT_FOUND when it is not there).
     static Checked<HeldFolder> Hold(const std::wstring& path, bool trustedOnly);
 
     bool Held() const { return static_cast<bool>(handle_); }
-    // The folder's identity, from the handle held; all zero while none is.
-    const FileIdentity& Identity() const { return identity_; }
+    // The folder's identity, asked of the handle held (asked only when needed:
+    // some systems take long to say a volume's serial number).
+    Checked<FileIdentity> Identity() const;
     // Lets the folder go, so that it can be removed.
-    void LetGo() { handle_.reset(); }
+    void LetGo()
+    {
+        handle_.reset();
+        link_.reset();
+    }
 
 private:
     UniqueFile handle_;
-    FileIdentity identity_;
+    UniqueFile link_; // the trusted link at its name, where one leads to it
 };

@@ -206,15 +206,20 @@ unsigned long TrustedFolderError(const std::wstring& folder)
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!opened)
         return GetLastError();
-    const Checked<AttributesAndLinks> found = AttributesAndLinksOf(opened.get());
+    return TrustedFolderLinkOf(opened.get(), folder).error;
+}
+
+Checked<bool> TrustedFolderLinkOf(HANDLE folder, const std::wstring& path)
+{
+    const Checked<AttributesAndLinks> found = AttributesAndLinksOf(folder);
     if (!found.Found())
-        return found.error;
+        return {false, found.error};
     const AttributesAndLinks& information = found.value;
     if ((information.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        return ERROR_DIRECTORY;
-    const bool link = (information.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-                      !ReachedByItsOwnName(opened.get(), folder);
-    return !link || OwnedByAdministrators(opened.get()) ? ERROR_SUCCESS : kNotAPlainFile;
+        return {false, ERROR_DIRECTORY};
+    const bool link =
+        (information.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !ReachedByItsOwnName(folder, path);
+    return {link, !link || OwnedByAdministrators(folder) ? ERROR_SUCCESS : kNotAPlainFile};
 }
 
 unsigned long TrustedPathError(const std::wstring& folder)
@@ -229,6 +234,12 @@ Checked<unsigned long> NamesOf(HANDLE file)
 {
     const Checked<AttributesAndLinks> found = AttributesAndLinksOf(file);
     return {found.value.links, found.error};
+}
+
+Checked<unsigned long> AttributesOf(HANDLE file)
+{
+    const Checked<AttributesAndLinks> found = AttributesAndLinksOf(file);
+    return {found.value.attributes, found.error};
 }
 
 unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames)

@@ -52,6 +52,11 @@ Checked<std::string> DigestOfPlainFile(const std::wstring& path, const Sha256& s
 // system's error.
 unsigned long TrustedFolderError(const std::wstring& folder);
 
+// TrustedFolderError of a folder already opened at the path's own name
+// (FILE_FLAG_OPEN_REPARSE_POINT, with READ_CONTROL), so that the folder checked
+// is the one opened: with whether it is a link, to be followed.
+Checked<bool> TrustedFolderLinkOf(HANDLE folder, const std::wstring& path);
+
 // TrustedFolderError of the folder and of every folder above it up to its
 // drive's or its share's root: ERROR_SUCCESS when no link a standard user
 // could have made leads anywhere on the way, else the first folder's error.
@@ -59,6 +64,9 @@ unsigned long TrustedPathError(const std::wstring& folder);
 
 // The number of names (hard links) of the open file, or the system's error.
 Checked<unsigned long> NamesOf(HANDLE file);
+
+// The attributes of the open file or folder, or the system's error.
+Checked<unsigned long> AttributesOf(HANDLE file);
 
 // Deletes the file when it is plain and no program holds it open, a read-only
 // one too (its other names keep the attribute, but on XP): ERROR_SUCCESS,

@@ -12,8 +12,8 @@ std::wstring InstallationLockName(const std::wstring& installationFolder, const 
 {
     // The folder's identity, the same for every name that reaches it; its text
     // only where the folder could not be held (then nothing can be changed in it either).
-    if (held.Held())
-        return L"QuendravFormUpgrade." + IdentityText(held.Identity());
+    if (const Checked<FileIdentity> identity = held.Identity(); identity.Found())
+        return L"QuendravFormUpgrade." + IdentityText(identity.value);
     return L"QuendravFormUpgrade." + FromUtf8(sha256.Hex(Utf8(ComparableFolderText(installationFolder))).value);
 }
 

@@ -278,7 +278,9 @@ Checked<std::string> Journal::ReadText() const
 
 std::string Journal::Digest(const std::string& text) const
 {
-    return sha256_.Hex(text).value;
+    if (!sha256_)
+        sha256_.emplace();
+    return sha256_->Hex(text).value;
 }
 
 Checked<std::string> Journal::ReadTrustedText() const

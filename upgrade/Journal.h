@@ -158,5 +158,5 @@ private:
     std::wstring folder_, path_;
     mutable HeldFolder held_;
     JournalTrust trust_;
-    Sha256 sha256_;
+    mutable std::optional<Sha256> sha256_; // made when a text is first read or written
 };
