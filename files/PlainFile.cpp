@@ -3,6 +3,7 @@
 #include "system/FileIdentity.h"
 #include "system/Path.h"
 #include "system/SystemLibrary.h"
+#include "system/Text.h"
 
 #include <windows.h>
 
@@ -98,11 +99,6 @@ unsigned long PlainFileError(HANDLE file, OtherNames otherNames = OtherNames::Re
     return ERROR_SUCCESS;
 }
 
-bool SameText(const std::wstring& a, const std::wstring& b)
-{
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
-}
-
 // The path a folder resolves to, every link on the way followed; empty where
 // the system cannot say. Asked of the system once per folder in a thread: a
 // run opens many files in each of its few folders, and a folder swapped for a
@@ -137,18 +133,18 @@ bool ReachedByItsOwnName(HANDLE file, const std::wstring& path)
     const std::wstring folderFinal = FinalPathOfFolder(ExtractFileDir(full));
     if (folderFinal.empty())
         return true;
-    if (!SameText(ExtractFileDir(final), ExtractFileDir(IncludeTrailingSeparator(folderFinal) + name)))
+    if (!SameCaseless(ExtractFileDir(final), ExtractFileDir(IncludeTrailingSeparator(folderFinal) + name)))
         return false;
     // The final path spells the name in full: the path may give it short (8.3).
     const std::wstring finalName = ExtractFileName(final);
-    if (SameText(finalName, name))
+    if (SameCaseless(finalName, name))
         return true;
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW(full.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     FindClose(search);
-    return SameText(finalName, found.cFileName);
+    return SameCaseless(finalName, found.cFileName);
 }
 
 // ERROR_SUCCESS for a plain file reached by its own name, else the error it is refused with.

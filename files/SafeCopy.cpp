@@ -4,6 +4,7 @@
 #include "files/FileSearch.h"
 #include "system/Handles.h"
 #include "system/Path.h"
+#include "system/Text.h"
 #include "files/PlainFile.h"
 
 #include <windows.h>
@@ -255,21 +256,6 @@ SafeCopyResult CopyOpenFileSafely(HANDLE input, const std::wstring& target, Copy
     std::optional<Sha256::Hash> digest;
     if (options.digest)
         digest.emplace(*options.digest);
-    if (options.compareFirst) {
-        result.leftAsItWas =
-            CompareWithTarget(input, target, observer, digest ? &*digest : nullptr).sameness == Sameness::Same;
-        if (result.leftAsItWas) {
-            TakeDigest(digest, result);
-            return result;
-        }
-        // The comparison read part of the source: the copy starts again from its first byte.
-        if (options.digest)
-            digest.emplace(*options.digest);
-        LARGE_INTEGER start{};
-        if (!SetFilePointerEx(input, start, nullptr, FILE_BEGIN))
-            return Failed(GetLastError(), CopyFailure::Source);
-    }
-
     Checked<TemporaryFile> temporary = CreateTemporaryBeside(target);
     if (!temporary.Found())
         return Failed(temporary.error, CopyFailure::Target);
@@ -457,10 +443,9 @@ bool IsCopyTemporaryName(const std::wstring& name)
     const std::wstring prefix = kTemporaryPrefix, suffix = kTemporarySuffix;
     if (name.size() != prefix.size() + kTemporaryHexDigits + suffix.size())
         return false;
-    if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), static_cast<int>(prefix.size()),
-                       prefix.c_str(), -1) != CSTR_EQUAL ||
-        CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str() + name.size() - suffix.size(), -1,
-                       suffix.c_str(), -1) != CSTR_EQUAL)
+    const std::wstring_view spelled = name;
+    if (!SameCaseless(spelled.substr(0, prefix.size()), prefix) ||
+        !SameCaseless(spelled.substr(name.size() - suffix.size()), suffix))
         return false;
     const auto digits = name.substr(prefix.size(), kTemporaryHexDigits);
     return std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return std::iswxdigit(c) != 0; });

@@ -14,11 +14,7 @@
 
 // What a safe copy may do besides copying.
 struct SafeCopyOptions {
-    // Compare first (CompareWithTarget): a target that already holds the
-    // source's bytes is left as it is, and nothing is written.
-    bool compareFirst = false;
-    // Hash the bytes the copy itself read: the ones it compared equal, or the
-    // ones it wrote.
+    // Hash the bytes the copy itself wrote.
     const Sha256* digest = nullptr;
     // Called once the copy is written and flushed, before the target is
     // replaced, with the digest of the copy when one is made and the copy's
@@ -40,7 +36,6 @@ enum class CopyFailure {
 struct SafeCopyResult {
     unsigned long error = 0; // ERROR_SUCCESS, or the Win32 error of the failure
     CopyFailure failure = CopyFailure::None;
-    bool leftAsItWas = false; // compared equal: nothing written
     // The target replaced had the read-only attribute: the new file has it now,
     // and the old one, under any other name it still has, no longer has it.
     bool replacedReadOnly = false;

@@ -1,6 +1,7 @@
 #include "system/Path.h"
 
 #include "system/Handles.h"
+#include "system/Text.h"
 
 #include <windows.h>
 
@@ -166,8 +167,7 @@ std::wstring CaseFoldedName(const std::wstring& name)
 bool SameFolder(const std::wstring& a, const std::wstring& b)
 {
     const std::wstring first = ComparableFolder(a), second = ComparableFolder(b);
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, first.c_str(), static_cast<int>(first.size()),
-                          second.c_str(), static_cast<int>(second.size())) == CSTR_EQUAL;
+    return SameCaseless(first, second);
 }
 
 bool IsInFolder(const std::wstring& path, const std::wstring& folder)
@@ -175,8 +175,7 @@ bool IsInFolder(const std::wstring& path, const std::wstring& folder)
     const std::wstring inner = ComparableFolder(path), outer = ComparableFolder(folder);
     if (inner.size() < outer.size() || (inner.size() > outer.size() && inner[outer.size()] != L'\\'))
         return false;
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, inner.c_str(), static_cast<int>(outer.size()),
-                          outer.c_str(), static_cast<int>(outer.size())) == CSTR_EQUAL;
+    return SameCaseless(std::wstring_view(inner).substr(0, outer.size()), outer);
 }
 
 bool IsFolder(const std::wstring& path)

@@ -20,3 +20,9 @@ std::wstring DecimalText(long value)
     wsprintfW(digits, L"%ld", value);
     return digits;
 }
+
+bool SameCaseless(std::wstring_view a, std::wstring_view b)
+{
+    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                          static_cast<int>(b.size())) == CSTR_EQUAL;
+}

@@ -12,3 +12,7 @@ std::wstring Concat(std::initializer_list<std::wstring_view> parts);
 // (wsprintf): the C runtime's, which std::to_wstring brings in, adds more code
 // than the rest of the program's texts together.
 std::wstring DecimalText(long value);
+
+// Whether two texts are the same but for letter case, as Windows compares file
+// names and switches: the same in every locale.
+bool SameCaseless(std::wstring_view a, std::wstring_view b);

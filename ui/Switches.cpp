@@ -14,12 +14,6 @@
 
 namespace {
 
-bool SameCaseless(const std::wstring& a, const wchar_t* b)
-{
-    return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b, -1) ==
-           CSTR_EQUAL;
-}
-
 // /S, and the other installers' spellings of it that administrators type.
 bool IsSilentSwitch(const std::wstring& word)
 {

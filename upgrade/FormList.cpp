@@ -2,6 +2,7 @@
 
 #include "files/FileSearch.h"
 #include "system/Path.h"
+#include "system/Text.h"
 
 #include <windows.h>
 
@@ -28,8 +29,7 @@ bool IsArchiveExtractionFolder(const std::wstring& exeDir)
     for (std::size_t start = 0; start < below.size();) {
         const std::size_t end = std::min(below.find(L'\\', start), below.size());
         const std::wstring name = below.substr(start, end - start);
-        const bool explorer = name.size() > 6 && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), 4,
-                                                                L"Temp", 4) == CSTR_EQUAL &&
+        const bool explorer = name.size() > 6 && SameCaseless(std::wstring_view(name).substr(0, 4), L"Temp") &&
                               std::iswdigit(name[4]) && name.find(L'_') != std::wstring::npos;
         if (explorer || name.starts_with(L"7zO") || name.starts_with(L"Rar$"))
             return true;

@@ -5,11 +5,6 @@
 
 TApplication Application;
 
-void TApplication::Initialize()
-{
-    // Nothing to prepare: each control readies its own system class.
-}
-
 void TApplication::Adopt(TForm& form)
 {
     const bool isMain = mainForm_ == nullptr;

@@ -7,8 +7,6 @@
 
 class TApplication {
 public:
-    void Initialize();
-
     // Creates a form; the first one created becomes the main form, whose closing
     // ends the message loop. Failures of the form's handlers go to the standard
     // error report.
@@ -23,7 +21,6 @@ public:
     // Shows the main form and processes messages until it is closed.
     void Run();
 
-    TForm* MainForm() const { return mainForm_; }
     // The running program's full path.
     std::wstring ExeName() const;
     // The caption of the standard error report.

@@ -22,11 +22,6 @@ void TControl::SetEnabled(bool enabled) const
     EnableWindow(handle_, enabled);
 }
 
-void TControl::Update() const
-{
-    UpdateWindow(handle_);
-}
-
 void TControl::Place(const ControlLayout& layout, const LayoutScale& scale, HFONT font) const
 {
     SetWindowPos(handle_, nullptr, scale(layout.left), scale(layout.top), scale(layout.width), scale(layout.height),

@@ -25,7 +25,6 @@ public:
     int Color() const { return color_; }
     void SetEnabled(bool enabled) const;
     // Paints what has changed now, without taking any input.
-    void Update() const;
 
     std::function<void()> OnClick;
 

@@ -21,9 +21,6 @@ public:
     // Also sets the entries' height for the scale.
     void Place(const ControlLayout& layout, const LayoutScale& scale, HFONT font) const override;
 
-    const std::wstring& Mask() const { return mask_; }
-    void SetMask(std::wstring mask) { mask_ = std::move(mask); }
-
     // Enters the folder, makes it the process's current folder and lists its
     // files that match the mask, hidden and system files left out. A folder that
     // cannot be entered raises EInOutError naming it and leaves the list empty.

@@ -28,19 +28,9 @@ int TProgressBar::Min() const
     return static_cast<int>(Send(PBM_GETRANGE, TRUE));
 }
 
-int TProgressBar::Max() const
-{
-    return static_cast<int>(Send(PBM_GETRANGE, FALSE));
-}
-
 void TProgressBar::SetMax(int max) const
 {
     Send(PBM_SETRANGE32, static_cast<WPARAM>(Min()), max);
-}
-
-int TProgressBar::Position() const
-{
-    return static_cast<int>(Send(PBM_GETPOS));
 }
 
 void TProgressBar::SetPosition(int position) const

@@ -7,8 +7,6 @@ public:
     void CreateFrom(HWND parent, const ControlLayout& layout, const LayoutScale& scale, HFONT font) override;
 
     int Min() const;
-    int Max() const;
     void SetMax(int max) const;
-    int Position() const;
     void SetPosition(int position) const;
 };

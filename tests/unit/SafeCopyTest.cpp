@@ -84,7 +84,7 @@ TEST(SafeCopy, OnlyBriefHoldsAreTriedAgain)
     EXPECT_EQ(FolderListing(folder.Path()), L"held.tqf source.tqf") << "no temporary file is left";
 }
 
-TEST(SafeCopy, TheDigestIsOfTheBytesComparedOrWrittenAndTheHookComesBeforeTheReplace)
+TEST(SafeCopy, TheDigestIsOfTheBytesWrittenAndTheHookComesBeforeTheReplace)
 {
     TempFolder folder;
     const Sha256 sha256;
@@ -94,14 +94,17 @@ TEST(SafeCopy, TheDigestIsOfTheBytesComparedOrWrittenAndTheHookComesBeforeTheRep
     RetryBudget budget;
     int hookCalls = 0;
     unsigned long hookAnswer = ERROR_SUCCESS;
+    const char* targetBefore = nullptr;
     SafeCopyOptions options;
-    options.compareFirst = true;
     options.digest = &sha256;
     options.beforeReplace = [&](const std::string& sha256, RetryBudget&) {
         ++hookCalls;
         EXPECT_EQ(sha256, newDigest) << "the digest of the copy about to take the target's place";
         // The copy is written and flushed; the target is still the old one.
-        EXPECT_NE(ReadTextFile(folder / L"target.tqf"), "new form");
+        EXPECT_EQ(GetFileAttributesW((folder / L"target.tqf").c_str()) != INVALID_FILE_ATTRIBUTES, targetBefore != nullptr);
+        if (targetBefore) {
+            EXPECT_EQ(ReadTextFile(folder / L"target.tqf"), targetBefore);
+        }
         return hookAnswer;
     };
 
@@ -111,18 +114,18 @@ TEST(SafeCopy, TheDigestIsOfTheBytesComparedOrWrittenAndTheHookComesBeforeTheRep
         unsigned long hookAnswer;
         unsigned long error;
         CopyFailure failure;
-        bool leftAsItWas;
         int hookCalls;
         const char* targetAfter;
     };
     const Case cases[] = {
-        {"no target", nullptr, ERROR_SUCCESS, ERROR_SUCCESS, CopyFailure::None, false, 1, "new form"},
+        {"no target", nullptr, ERROR_SUCCESS, ERROR_SUCCESS, CopyFailure::None, 1, "new form"},
         {"an older target, a longer one", "old form, longer than the new", ERROR_SUCCESS, ERROR_SUCCESS,
-         CopyFailure::None, false, 1, "new form"},
-        {"an older target of the same size", "old form", ERROR_SUCCESS, ERROR_SUCCESS, CopyFailure::None, false, 1,
+         CopyFailure::None, 1, "new form"},
+        {"an older target of the same size", "old form", ERROR_SUCCESS, ERROR_SUCCESS, CopyFailure::None, 1,
          "new form"},
-        {"the same bytes", "new form", ERROR_SUCCESS, ERROR_SUCCESS, CopyFailure::None, true, 0, "new form"},
-        {"the hook refuses", "old form", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, CopyFailure::Refused, false, 1,
+        // Whether a form is current is the survey's to say: a copy always writes.
+        {"the same bytes", "new form", ERROR_SUCCESS, ERROR_SUCCESS, CopyFailure::None, 1, "new form"},
+        {"the hook refuses", "old form", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, CopyFailure::Refused, 1,
          "old form"},
     };
     for (const Case& c : cases) {
@@ -132,10 +135,10 @@ TEST(SafeCopy, TheDigestIsOfTheBytesComparedOrWrittenAndTheHookComesBeforeTheRep
             WriteTextFile(folder / L"target.tqf", c.targetBefore);
         hookCalls = 0;
         hookAnswer = c.hookAnswer;
+        targetBefore = c.targetBefore;
         const SafeCopyResult copied = CopyFileSafely(folder / L"source.tqf", folder / L"target.tqf", observer, budget, options);
         EXPECT_EQ(copied.error, c.error);
         EXPECT_EQ(copied.failure, c.failure);
-        EXPECT_EQ(copied.leftAsItWas, c.leftAsItWas);
         EXPECT_EQ(hookCalls, c.hookCalls);
         EXPECT_EQ(ReadTextFile(folder / L"target.tqf"), c.targetAfter);
         EXPECT_EQ(copied.sha256, c.error == ERROR_SUCCESS ? newDigest : "");
