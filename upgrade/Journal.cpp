@@ -162,8 +162,7 @@ bool IsPlainFormName(const std::wstring& name)
     constexpr std::wstring_view extension = L".tqf";
     return name.size() > extension.size() && name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos &&
            std::none_of(name.begin(), name.end(), [](wchar_t c) { return c < L' '; }) &&
-           CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str() + name.size() - extension.size(), -1,
-                          extension.data(), -1) == CSTR_EQUAL;
+           SameCaseless(std::wstring_view(name).substr(name.size() - extension.size()), extension);
 }
 
 bool JournalCanName(const std::wstring& name)
@@ -451,11 +450,17 @@ void Journal::Remove(const JournalContents& contents) const
     RemoveLeftovers();
 }
 
+int Journal::RemoveCutOffWrites() const
+{
+    // journal rule J8; a folder that is not there is not made for it
+    return HoldFolder() == ERROR_SUCCESS ? RemoveLeftoverTemporaries(folder_) : 0;
+}
+
 void Journal::RemoveLeftovers() const
 {
     if (HoldFolder() != ERROR_SUCCESS)
         return;
-    RemoveLeftoverTemporaries(folder_); // of a journal or a kept copy whose writing was cut off
+    RemoveCutOffWrites();
     // Only when empty: what others put there stays. Held, it could not go;
     // the installation's folder held keeps its name where it is meanwhile.
     held_.LetGo();

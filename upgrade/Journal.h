@@ -131,7 +131,10 @@ public:
     // takes up a journal whose undo was cut off.
     unsigned long Mark(JournalContents::State state) const;
 
-    // An undo found no journal: what a cut left of one being written goes.
+    // What a cut left of a journal or a kept copy being written goes: how many.
+    int RemoveCutOffWrites() const;
+    // An undo found no journal: what a cut left of one being written goes, and
+    // the folder with it when nothing else is in it.
     void RemoveLeftovers() const;
 
     // After an undo put everything back: the kept copies it lists, then the

@@ -55,6 +55,9 @@ public:
         };
     }
 
+    // What a cut-off run left in the journal's folder: how many.
+    int RemoveCutOffWrites() const { return journal_.RemoveCutOffWrites(); }
+
     // Installs these forms, given in list order.
     void Install(const std::vector<int>& indices, RetryBudget& budget)
     {
@@ -380,6 +383,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
     report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder);
     NoteVirtualStoreCopies(forms, report);
     FormInstaller installer(forms, report, progress, sha256);
+    report.leftoversRemoved += installer.RemoveCutOffWrites(); // journal rule J8
     const int formCount = static_cast<int>(forms.names.size());
     progress.Starting(formCount);
     std::vector<int> every(forms.names.size());

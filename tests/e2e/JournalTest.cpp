@@ -123,6 +123,25 @@ TEST_F(UndoJournal, ACutAnywhereIsFinishedByTheNextRunOrUndo)
     }
 }
 
+TEST_F(UndoJournal, WhatACutLeftInTheJournalsFolderIsClearedByTheNextRun)
+{
+    // A journal's text or a kept copy whose writing was cut off, before any
+    // journal, and again beside one; a file of another name stays.
+    MakeFolder(journalFolder);
+    const std::wstring cutOff = journalFolder + L"\\~fu00001F2C0003.tmp", other = journalFolder + L"\\notes.txt";
+    WriteTextFile(cutOff, "half a journal");
+    WriteTextFile(other, "someone's notes");
+    EXPECT_EQ(RunSilently(L"/S /LOG=" + Quoted(log)), kInstalled);
+    EXPECT_FALSE(Exists(cutOff)) << "with no journal";
+    EXPECT_TRUE(Contains(Log(), L"已删除上次中断的升级留下的临时文件 1 个")) << Log();
+    WriteTextFile(cutOff, "half a kept copy");
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    EXPECT_FALSE(Exists(cutOff)) << "beside a journal, by a run that changes nothing";
+    EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    ExpectAllAsBefore();
+    EXPECT_EQ(ReadTextFile(other), "someone's notes");
+}
+
 TEST_F(UndoJournal, AFormRetriedIsListedOnceAndPutBack)
 {
     {

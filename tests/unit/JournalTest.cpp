@@ -45,6 +45,34 @@ TEST(Journal, IsReadBackAsItWasWritten)
     }
 }
 
+TEST(Journal, IsWrittenAndReadInTheDocumentedFormat)
+{
+    // docs/journal.md's format, spelled out: a writer and a reader drifting
+    // together from it would still read each other back.
+    const std::string text = "form upgrade journal\t1\n"
+                             "package\tp1\n"
+                             "record\tkept\t=c24568ea\t=40\t=2026-12-15T08:30:00Z\t-\n"
+                             "form\t" + kOld + "\t" + kNew + "\t\xE9\x92\xA2\xE7\xAD\x8B \xE5\xAE\x89\xE8\xA3\x85.tqf\n"
+                             "form\t-\t" + kNew + "\tnew.tqf\n"
+                             "state\tdone\n";
+    JournalContents contents;
+    contents.packages = {L"p1"};
+    contents.recordKept = true;
+    contents.recordBefore = {true, L"c24568ea", L"2026-12-15T08:30:00Z", std::nullopt, 40};
+    contents.forms = {{L"钢筋 安装.tqf", kOld, kNew}, {L"new.tqf", "", kNew}};
+    contents.state = JournalContents::State::Done;
+    EXPECT_EQ(JournalText(contents), text);
+    const std::optional<JournalContents> read = ReadJournal(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->state, JournalContents::State::Done);
+    EXPECT_EQ(read->recordBefore.forms, 40ul);
+    EXPECT_EQ(read->recordBefore.installed, L"2026-12-15T08:30:00Z");
+    EXPECT_FALSE(read->recordBefore.version);
+    ASSERT_EQ(read->forms.size(), 2u);
+    EXPECT_EQ(read->forms[0].name, L"钢筋 安装.tqf");
+    EXPECT_EQ(read->forms[1].before, "");
+}
+
 TEST(Journal, AFormNamedAgainKeepsItsFirstBeforeAndItsLastAfter)
 {
     JournalContents contents;
