@@ -365,6 +365,7 @@ bool NoLinkHere(unsigned long error)
 
 } // namespace
 
+// journal rule J10
 SafeCopyResult LinkIntoPlace(HANDLE file, const std::wstring& path, const std::wstring& target, CopyObserver& observer,
                              RetryBudget& budget)
 {
@@ -465,6 +466,7 @@ bool IsOneOf(const std::wstring& path, const std::vector<FileIdentity>& files)
 
 } // namespace
 
+// journal rule J8
 int RemoveLeftoverTemporaries(const std::wstring& folder, const std::vector<FileIdentity>& ownFiles)
 {
     int removed = 0;

@@ -17,6 +17,7 @@ std::wstring InstallationLockName(const std::wstring& installationFolder, const 
     return L"QuendravFormUpgrade." + FromUtf8(sha256.Hex(Utf8(ComparableFolderText(installationFolder))).value);
 }
 
+// journal rule J4
 InstallationLock::InstallationLock(const std::wstring& installationFolder, const HeldFolder& installation,
                                    const Sha256& sha256)
     : folder_(JournalFolderOf(installationFolder))

@@ -157,6 +157,7 @@ const JournalForm* JournalFormsByName::Find(const std::wstring& name) const
     return found == forms_.end() ? nullptr : &found->second;
 }
 
+// journal rule J9
 bool IsPlainFormName(const std::wstring& name)
 {
     constexpr std::wstring_view extension = L".tqf";
@@ -301,6 +302,7 @@ Checked<JournalContents> Journal::Read() const
     return {std::move(*contents), ERROR_SUCCESS};
 }
 
+// journal rule J5
 unsigned long Journal::Replace(const std::string& current, const std::string& next) const
 {
     const std::string nextDigest = Digest(next);
@@ -376,6 +378,7 @@ Checked<FileIdentity> KeptCopyIdentity(const std::wstring& kept)
 
 } // namespace
 
+// journal rule J1
 Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
                                     CopyObserver& observer, RetryBudget& budget,
                                     const FileIdentity* keptEarlier) const
@@ -456,6 +459,7 @@ int Journal::RemoveCutOffWrites() const
     return HoldFolder() == ERROR_SUCCESS ? RemoveLeftoverTemporaries(folder_) : 0;
 }
 
+// journal rule J8
 void Journal::RemoveLeftovers() const
 {
     if (HoldFolder() != ERROR_SUCCESS)

@@ -73,6 +73,7 @@ bool JournalTrust::Trusts(const std::string& digest) const
            (TrustRoot() == HKEY_CURRENT_USER && ListsDigest(HKEY_CURRENT_USER, ValueName(), text));
 }
 
+// journal rule J5
 unsigned long JournalTrust::Allow(const std::string& current, const std::string& next) const
 {
     const std::wstring nextText = FromUtf8(next);

@@ -35,7 +35,7 @@ ChangeRefused JournaledChange::BeginRun(const std::wstring& package, const std::
             journalNotKept_ = error;
         }
     }
-    if (const ChangeRefused refused = TakeRecordAway())
+    if (const ChangeRefused refused = TakeRecordAway()) // journal rule J3
         return refused;
     if (state_ == State::NotBegun)
         state_ = journaled ? State::Begun : State::BegunWithoutJournal;
@@ -80,7 +80,7 @@ ChangeRefused JournaledChange::BeginUndo()
 {
     if (const unsigned long error = journal_.Mark(JournalContents::State::Undoing); error != ERROR_SUCCESS)
         return {ChangeRefused::At::Journal, error};
-    if (const ChangeRefused refused = TakeRecordAway())
+    if (const ChangeRefused refused = TakeRecordAway()) // journal rule J3
         return refused;
     state_ = State::Begun;
     return {};

@@ -270,7 +270,7 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
         return report;
     const std::wstring& installation = *report.installationFolder;
     const Sha256 sha256;
-    const InstallationLock lock(installation, held.folder, sha256);
+    const InstallationLock lock(installation, held.folder, sha256); // journal rule J4: to the record's end
     if (!lock.Held()) {
         report.outcome = UpgradeOutcome::AnotherRunAtWork;
         return report;

@@ -398,6 +398,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
     return report;
 }
 
+// journal rule J3: the record last
 RecordResult RecordRun(const UpgradeReport& report, const std::wstring& programVersion)
 {
     if (report.kind != RunKind::Upgrade || !report.keepsRecord)
