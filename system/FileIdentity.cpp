@@ -72,16 +72,6 @@ Checked<FileIdentity> IdentityOnItsVolume(HANDLE file)
     return whole;
 }
 
-Checked<FileIdentity> IdentityOfFolder(const std::wstring& folder)
-{
-    const UniqueFile opened(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!opened)
-        return {{}, GetLastError()};
-    return IdentityOf(opened.get());
-}
-
 bool SameFile(const FileIdentity& a, const FileIdentity& b)
 {
     return a.volume == b.volume && a.index == b.index && a.upper == b.upper;

@@ -25,10 +25,6 @@ Checked<FileIdentity> IdentityOf(HANDLE file);
 // so on one volume.
 Checked<FileIdentity> IdentityOnItsVolume(HANDLE file);
 
-// The identity of a folder, opened as itself (a link at its name is followed,
-// as every use of the folder does), or the system's error.
-Checked<FileIdentity> IdentityOfFolder(const std::wstring& folder);
-
 // Whether two identities are one file's.
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 

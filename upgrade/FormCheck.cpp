@@ -54,7 +54,7 @@ UpgradeReport CheckForms(const FormList& forms, const UpgradeRequest& request, C
     }
     report.targetFolder = TargetFolderOf(*report.installationFolder);
     NoteVirtualStoreCopies(forms, report);
-    const Journal journal(*report.installationFolder);
+    const Journal journal(*report.installationFolder, held.folder);
     RetryBudget budget;
     for (std::size_t i = 0; i < forms.names.size(); ++i)
         report.forms.push_back(

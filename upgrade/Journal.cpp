@@ -227,9 +227,9 @@ std::optional<JournalContents> ReadJournal(const std::string& text)
     return contents;
 }
 
-Journal::Journal(const std::wstring& installationFolder)
+Journal::Journal(const std::wstring& installationFolder, const HeldFolder& installation)
     : folder_(JournalFolderOf(installationFolder)), path_(IncludeTrailingSeparator(folder_) + kJournalName),
-      trust_(installationFolder)
+      trust_(installation)
 {
 }
 

@@ -84,7 +84,8 @@ inline constexpr unsigned long long kJournalSizeLimit = 64ull * 1024 * 1024;
 // The journal of an installation, as the files say.
 class Journal {
 public:
-    explicit Journal(const std::wstring& installationFolder);
+    // The installation's folder, by its path and held for as long as the journal is used.
+    Journal(const std::wstring& installationFolder, const HeldFolder& installation);
 
     // Reads the journal, or the error: ERROR_FILE_NOT_FOUND when there is none,
     // kJournalNotTrusted when its text is not one this program wrote (as

@@ -51,12 +51,12 @@ unsigned long OpenTrustKey(TRegistry& registry)
 
 } // namespace
 
-JournalTrust::JournalTrust(const std::wstring& installationFolder) : installationFolder_(installationFolder) {}
+JournalTrust::JournalTrust(const HeldFolder& installation) : installation_(installation) {}
 
 const std::wstring& JournalTrust::ValueName() const
 {
     if (!valueName_) {
-        const Checked<FileIdentity> identity = IdentityOfFolder(installationFolder_);
+        const Checked<FileIdentity> identity = installation_.Identity();
         valueName_ = identity.Found() ? IdentityText(identity.value) : std::wstring();
     }
     return *valueName_;

@@ -10,6 +10,8 @@
 // A change of the journal trusts the next text before it is written and forgets
 // the old one after: whatever cut comes between, the journal on disk is one
 // that is trusted.
+#include "files/HeldFolder.h"
+
 #include <optional>
 #include <string>
 
@@ -19,7 +21,8 @@ inline constexpr wchar_t kJournalTrustKey[] = L"SOFTWARE\\QuendravTech\\Tarvenzo
 
 class JournalTrust {
 public:
-    explicit JournalTrust(const std::wstring& installationFolder);
+    // The installation's folder, held for as long as this trust is used.
+    explicit JournalTrust(const HeldFolder& installation);
 
     bool Trusts(const std::string& digest) const;
     // Trusts the next text too (and the current one, when it is trusted), on disk
@@ -35,11 +38,11 @@ private:
     enum class Durably { Now, Later };
     unsigned long Put(const std::wstring& digests, Durably durably) const;
 
-    // The value's name, from the folder's identity, asked of the system at the
-    // first use (a check that meets no link never needs it): empty when the
-    // identity is unknown, and then nothing is trusted.
+    // The value's name, from the identity of the folder held, asked of the
+    // system at the first use (a check that meets no link never needs it):
+    // empty when the identity is unknown, and then nothing is trusted.
     const std::wstring& ValueName() const;
 
-    std::wstring installationFolder_;
+    const HeldFolder& installation_;
     mutable std::optional<std::wstring> valueName_;
 };

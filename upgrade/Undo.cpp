@@ -278,7 +278,7 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
     report.targetFolder = TargetFolderOf(installation);
     report.keepsRecord = !request.installationFolder || IsRegisteredInstallation(*request.installationFolder);
 
-    Journal journal(installation);
+    Journal journal(installation, held.folder);
     RetryBudget budget;
     std::optional<UndoPlan> plan = PlanUndo(package, journal, request.force, sha256, progress, budget, report);
     if (!plan) {

@@ -42,8 +42,10 @@ FormSetId FormSetIdOfInstalled(const std::vector<FormResult>& installed, const S
 // installed in list order, its old bytes kept before its replace.
 class FormInstaller {
 public:
-    FormInstaller(const FormList& forms, UpgradeReport& report, UpgradeProgress& progress, const Sha256& sha256)
-        : forms_(forms), report_(report), progress_(progress), sha256_(sha256), journal_(*report.installationFolder),
+    FormInstaller(const FormList& forms, UpgradeReport& report, const HeldFolder& installation,
+                  UpgradeProgress& progress, const Sha256& sha256)
+        : forms_(forms), report_(report), progress_(progress), sha256_(sha256),
+          journal_(*report.installationFolder, installation),
           change_(journal_, report.keepsRecord), surveys_(forms.names.size())
     {
         report_.forms.resize(forms.names.size());
@@ -382,7 +384,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
     report.keepsRecord = !request.installationFolder || IsRegisteredInstallation(*request.installationFolder);
     report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder);
     NoteVirtualStoreCopies(forms, report);
-    FormInstaller installer(forms, report, progress, sha256);
+    FormInstaller installer(forms, report, held.folder, progress, sha256);
     report.leftoversRemoved += installer.RemoveCutOffWrites(); // journal rule J8
     const int formCount = static_cast<int>(forms.names.size());
     progress.Starting(formCount);
