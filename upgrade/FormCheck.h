@@ -1,6 +1,6 @@
 #pragma once
 // The check: is every form already installed? It writes nothing at all.
-#include "upgrade/UpgradeRun.h"
+#include "upgrade/RunKit.h"
 
 // Finds the installation as an unattended run does and surveys each form as a
 // run does (SurveyForm): current, outdated (missing or different) or unchecked

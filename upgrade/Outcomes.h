@@ -1,7 +1,7 @@
 #pragma once
 // What the end of a run, an undo or a check says, in one table: its exit code,
 // the log's words and the box a person sees, for every outcome.
-#include "upgrade/UpgradeRun.h"
+#include "upgrade/RunKit.h"
 
 #include <optional>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "upgrade/FormCheck.h"
 #include "upgrade/Undo.h"
+#include "upgrade/UpgradeRun.h"
 
 UpgradeReport RunOfKind(RunKind kind, const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress,
                         const ProgramMessageBox& showMessage)

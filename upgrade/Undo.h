@@ -1,6 +1,6 @@
 #pragma once
 // Undoing the last upgrade, from its journal.
-#include "upgrade/UpgradeRun.h"
+#include "upgrade/RunKit.h"
 
 // Puts the "System" folder back as it was before the last upgrade, when that
 // upgrade installed the package's forms (NotThisPackage otherwise, and nothing

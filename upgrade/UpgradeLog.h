@@ -4,7 +4,7 @@
 #include "system/Retry.h"
 #include "files/SharedAppend.h"
 #include "upgrade/FormRecord.h"
-#include "upgrade/UpgradeRun.h"
+#include "upgrade/RunKit.h"
 
 #include <optional>
 #include <string>

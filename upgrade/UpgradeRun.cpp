@@ -1,12 +1,5 @@
 #include "upgrade/UpgradeRun.h"
 
-#include "files/PlainFile.h"
-#include "system/Account.h"
-#include "system/FileIdentity.h"
-#include "system/Handles.h"
-#include "system/Path.h"
-#include "system/Utf8.h"
-#include "system/Virtualization.h"
 #include "upgrade/FormRecord.h"
 #include "upgrade/InstallationLock.h"
 #include "upgrade/InstallationLookup.h"
@@ -15,15 +8,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <map>
 #include <numeric>
 
 namespace {
-
-// Between two tries of forms held by another program, an unattended run that
-// was told to wait (/WAIT) pauses this long.
-constexpr DWORD kHeldFormPauseMs = 2000;
 
 // The id of the forms as the run installed them, from the digests it made.
 FormSetId FormSetIdOfInstalled(const std::vector<FormResult>& installed, const Sha256& sha256)
@@ -163,29 +150,6 @@ private:
     std::wstring packageId_;
 };
 
-std::vector<int> HeldForms(const std::vector<FormResult>& forms)
-{
-    std::vector<int> held;
-    for (std::size_t i = 0; i < forms.size(); ++i)
-        if (forms[i].inUse)
-            held.push_back(static_cast<int>(i));
-    return held;
-}
-
-// Who holds these forms: the Restart Manager's answer, or where it names nobody
-// (XP, or a holder out of its sight), the programs running from the
-// installation folder, the likely holders.
-std::wstring HoldersOf(const std::vector<int>& held, const UpgradeReport& report)
-{
-    std::vector<std::wstring> files;
-    for (const int index : held)
-        files.push_back(report.forms[static_cast<std::size_t>(index)].heldFile);
-    std::vector<ProgramInProcess> holders = ProgramsHolding(files);
-    if (holders.empty() && report.installationFolder)
-        holders = ProgramsRunningFrom(*report.installationFolder);
-    return HoldersText(holders);
-}
-
 // FormSet taken away, the rest of the record left as it is.
 RecordResult FormSetRemoved()
 {
@@ -196,166 +160,6 @@ RecordResult FormSetRemoved()
 }
 
 } // namespace
-
-void NoteVirtualStoreCopies(const FormList& forms, UpgradeReport& report)
-{
-    const std::wstring folder = VirtualStoreFolderOf(report.targetFolder);
-    if (folder.empty() || !IsFolder(folder))
-        return;
-    report.virtualStoreFolder = folder;
-    for (const std::wstring& name : forms.names)
-        if (GetFileAttributesW((IncludeTrailingSeparator(folder) + name).c_str()) != INVALID_FILE_ATTRIBUTES)
-            report.virtualStoreCopies.push_back(name);
-}
-
-FormResult SurveyForm(const FormList& forms, std::size_t at, const std::wstring& target, const Journal& journal,
-                      const Sha256* sha256, CopyObserver& observer, RetryBudget& budget, CopySurvey& survey)
-{
-    const std::wstring& name = forms.names[at];
-    const std::wstring source = forms.PathOf(at);
-    if (!JournalCanName(name))
-        // A name the journal could not read back (a character Windows allows in
-        // no file name, from a share): that form alone is left as it is.
-        return FailedOn(name, ERROR_INVALID_NAME, target);
-    budget.StartFile();
-    survey = SurveyCopy(source, target, sha256, observer, budget);
-    if (survey.sameness == Sameness::Unknown)
-        return FailedOn(name, survey.error, survey.failure == CopyFailure::Source ? source : target);
-    // journal rule J9: a link or another file's second name is never journaled
-    // (its digest would tell what that file holds), unless that other name is
-    // this journal's own kept copy of it. A check, which writes no digest, hashes
-    // only such a target.
-    if (survey.sameness == Sameness::Different && !survey.targetPlain &&
-        !journal.IsKeptCopy(target, sha256 ? survey.targetSha256 : Sha256().HexOfFile(target).value))
-        return FailedOn(name, kNotAPlainFile, target);
-    FormResult result{name, survey.sameness == Sameness::Same ? FormStatus::Current : FormStatus::Outdated};
-    result.sha256 = survey.sourceSha256;
-    return result;
-}
-
-void TryHeldFormsAgain(const TryFormsAgain& tryAgain, const UpgradeRequest& request, UpgradeReport& report,
-                       UpgradeProgress& progress, const ProgramMessageBox& showMessage)
-{
-    // /WAIT is a deadline on the clock, from the end of the first pass, every
-    // round included: a round that could not end before it is not begun.
-    const DWORD start = GetTickCount(), deadline = request.waitSeconds * 1000;
-    DWORD lastRound = 0;
-    for (std::vector<int> held = HeldForms(report.forms); !held.empty(); held = HeldForms(report.forms)) {
-        report.holders = HoldersOf(held, report);
-        RetryBudget budget;
-        if (request.unattended) {
-            const DWORD elapsed = GetTickCount() - start;
-            if (elapsed >= deadline || deadline - elapsed < kHeldFormPauseMs + lastRound)
-                return;
-            progress.Pause(kHeldFormPauseMs);
-            if (progress.SessionEnding())
-                return;
-            budget = RetryBudget(0, 0); // the wait itself is the retry
-            // Only what has been let go is tried again.
-            std::erase_if(held, [&](int index) {
-                return IsOpenInAnotherProgram(report.forms[static_cast<std::size_t>(index)].heldFile);
-            });
-        } else {
-            std::vector<std::wstring> names;
-            for (const int index : held)
-                names.push_back(report.forms[static_cast<std::size_t>(index)].name);
-            if (showMessage(HeldFormsText(names, report.holders), MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
-                return;
-        }
-        const DWORD roundStart = GetTickCount();
-        if (!held.empty())
-            tryAgain(held, budget);
-        lastRound = GetTickCount() - roundStart;
-    }
-    report.holders.clear();
-}
-
-std::optional<std::pair<std::wstring, std::wstring>> CaseTwinsOf(const std::vector<std::wstring>& names)
-{
-    // Each name under its upper-case spelling, as Windows folds letter case: a
-    // second name under a key already taken is a twin.
-    std::map<std::wstring, const std::wstring*> seen;
-    for (const std::wstring& name : names)
-        if (const auto [at, added] = seen.emplace(CaseFoldedName(name), &name); !added)
-            return std::pair{*at->second, name};
-    return std::nullopt;
-}
-
-FormResult FailedOn(const std::wstring& name, unsigned long error, const std::wstring& file)
-{
-    FormResult result{name, FormStatus::Failed, error, IsHeldByAnotherProgram(error, file)};
-    if (result.inUse)
-        result.heldFile = file;
-    return result;
-}
-
-UpgradeOutcome RunOutcomeOf(const std::vector<FormResult>& forms)
-{
-    if (forms.empty())
-        return UpgradeOutcome::NoForms;
-    const std::size_t notInstalled = forms.size() - InstalledCount(forms);
-    if (notInstalled == 0)
-        return UpgradeOutcome::Installed;
-    const auto inUse = static_cast<std::size_t>(
-        std::count_if(forms.begin(), forms.end(), [](const FormResult& form) { return form.inUse; }));
-    return inUse == notInstalled ? UpgradeOutcome::SomeInUse : UpgradeOutcome::SomeFailed;
-}
-
-std::wstring TargetFolderOf(const std::wstring& installationFolder)
-{
-    return IncludeTrailingSeparator(installationFolder) + L"System";
-}
-
-std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& name)
-{
-    return targetFolder + L"\\" + name;
-}
-
-bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report, HeldInstallation& held)
-{
-    TRegistry registry(kInstallationView);
-    report.installationFolder = InstallationFolder(registry, request.installationFolder, request.unattended);
-    if (!report.installationFolder)
-        return false;
-    // With an administrator's rights, never into a folder a standard user has
-    // redirected with a link (one that is missing has nothing to redirect);
-    // held from here on (journal rule J10).
-    const bool elevated = RunsElevated();
-    const auto refuse = [&](const std::wstring& folder, unsigned long error) {
-        report.missingFolder = folder;
-        report.folderError = error;
-        if (error != ERROR_PATH_NOT_FOUND)
-            report.outcome = UpgradeOutcome::FolderUnreadable;
-        return false;
-    };
-    // A run or an undo holds every folder above the installation's too, from the
-    // top down, so that none can be renamed and replaced by a link while it
-    // works; one this account may not list is only passed through. A check
-    // writes nothing, and holds none of them.
-    std::vector<std::wstring> above =
-        report.kind == RunKind::Check ? std::vector<std::wstring>{} : FoldersOnTheWay(*report.installationFolder);
-    if (!above.empty())
-        above.pop_back(); // the installation's own, held below
-    for (const std::wstring& folder : above) {
-        Checked<HeldFolder> holding = HeldFolder::Hold(folder, elevated);
-        if (holding.Found())
-            held.above.push_back(std::move(holding.value));
-        else if (holding.error == kNotAPlainFile)
-            return refuse(folder, holding.error);
-    }
-    for (auto [folder, hold] : {std::pair{*report.installationFolder, &held.folder},
-                                std::pair{TargetFolderOf(*report.installationFolder), &held.system}}) {
-        Checked<HeldFolder> holding = HeldFolder::Hold(folder, elevated);
-        if (holding.Found()) {
-            *hold = std::move(holding.value);
-            continue;
-        }
-        const unsigned long error = holding.error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : holding.error;
-        if (error == kNotAPlainFile || request.unattended)
-            return refuse(folder, error);
-    }
-    return true;
-}
 
 UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress,
                          const ProgramMessageBox& showMessage)
