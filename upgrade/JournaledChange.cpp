@@ -69,11 +69,27 @@ void JournaledChange::Installed(const std::wstring& package, const JournalForm& 
         journal_.Prepare(package, takesRecord_, {form});
 }
 
-void JournaledChange::FinishRun()
+RecordResult JournaledChange::FinishRun(bool complete, unsigned long formCount, const FormSetId& installed,
+                                       const std::wstring& programVersion)
 {
-    if (state_ == State::Begun)
-        journal_.Mark(JournalContents::State::Done);
-    state_ = State::Finished;
+    if (complete) {
+        if (state_ == State::Begun)
+            journal_.Mark(JournalContents::State::Done);
+        state_ = State::Finished;
+    }
+    if (!takesRecord_)
+        return {};
+    // journal rule J3: the record last
+    if (complete && !installed.id.empty())
+        return WriteFormRecord(formCount, installed.id, programVersion);
+    RecordResult result;
+    result.change = RecordResult::Change::FormSetRemoved;
+    result.error = RemoveFormSet();
+    if (complete) {
+        result.unhashedForm = installed.unreadableForm;
+        result.hashError = installed.error;
+    }
+    return result;
 }
 
 ChangeRefused JournaledChange::BeginUndo()

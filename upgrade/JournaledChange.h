@@ -2,14 +2,16 @@
 // The order in which a run and an undo change "System" and the record, in one
 // place: begun (the journal says what is about to change, flushed, then
 // FormSet taken away, all or nothing), each replaced form's old bytes kept
-// before it changes, then finished (a run's journal marked done; an undo's
-// record put back, then its journal and kept copies removed). Journal rules
+// before it changes, then finished (a run's journal marked done, then its
+// record written; an undo's record put back, then its journal and kept copies
+// removed). Journal rules
 // J1, J2, J3, J6, J7. A function that can fail returns ERROR_SUCCESS or the
 // system's error, as the rest of this room does.
 #include "system/CopyObserver.h"
 #include "system/Retry.h"
 #include "system/Sha256.h"
 #include "upgrade/FormRecord.h"
+#include "upgrade/FormSet.h"
 #include "upgrade/Journal.h"
 
 #include <map>
@@ -64,8 +66,14 @@ public:
     // leaves it unless forced; its old bytes stay kept either way.
     void Installed(const std::wstring& package, const JournalForm& form);
 
-    // A run whose every form is installed: its journal marked done.
-    void FinishRun();
+    // The end of a run over formCount forms. A complete one (every form
+    // installed or already current) has its journal marked done, and then,
+    // taking the record, writes it with the id of the bytes it installed, or
+    // leaves FormSet away where that id could not be made; one that is not
+    // complete leaves FormSet away, so no detection rule takes a mix of old
+    // and new forms for this set.
+    RecordResult FinishRun(bool complete, unsigned long formCount, const FormSetId& installed,
+                           const std::wstring& programVersion);
 
     // An undo about to put forms back: the journal marked as an undo under way,
     // then FormSet goes.

@@ -84,7 +84,6 @@ struct UpgradeReport {
     // the installed forms: it takes the id away before it replaces anything, and
     // a complete run's id is made from the bytes it installed.
     bool keepsRecord = false;
-    FormSetId formSet; // a complete run's id, when it keeps the record
     std::wstring holders; // who holds the forms still held at the end, named
     // The journal that lets /UNDO put the run back could not be kept (the
     // installation folder cannot be written): the run went on without it and

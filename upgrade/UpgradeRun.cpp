@@ -67,15 +67,17 @@ public:
         }
     }
 
-    // The end of the run: the id of a complete run that keeps the record, and
-    // a journal whose upgrade is finished, marked so.
-    void Finish()
+    // The end of the run, with what it did to the record: a run that had no
+    // form to install changes nothing.
+    RecordResult Finish(const std::wstring& programVersion)
     {
-        const bool complete = InstalledCount(report_.forms) == report_.forms.size() && !report_.forms.empty();
-        if (complete && report_.keepsRecord)
-            report_.formSet = FormSetIdOfInstalled(report_.forms, sha256_);
-        if (complete)
-            change_.FinishRun();
+        if (report_.forms.empty())
+            return {};
+        const bool complete = InstalledCount(report_.forms) == report_.forms.size();
+        const FormSetId installed =
+            complete && report_.keepsRecord ? FormSetIdOfInstalled(report_.forms, sha256_) : FormSetId{};
+        return change_.FinishRun(complete, static_cast<unsigned long>(report_.forms.size()), installed,
+                                 programVersion);
     }
 
 private:
@@ -150,15 +152,6 @@ private:
     std::wstring packageId_;
 };
 
-// FormSet taken away, the rest of the record left as it is.
-RecordResult FormSetRemoved()
-{
-    RecordResult result;
-    result.change = RecordResult::Change::FormSetRemoved;
-    result.error = RemoveFormSet();
-    return result;
-}
-
 } // namespace
 
 UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, UpgradeProgress& progress,
@@ -198,28 +191,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
     installer.Install(every, budget);
     TryHeldFormsAgain([&](const std::vector<int>& held, RetryBudget& retryBudget) { installer.Install(held, retryBudget); },
                       request, report, progress, showMessage);
-    installer.Finish();
+    report.record = installer.Finish(request.programVersion); // still under the lock: journal rule J4
     report.outcome = RunOutcomeOf(report.forms);
-    report.record = RecordRun(report, request.programVersion); // still under the lock: journal rule J4
     return report;
-}
-
-// journal rule J3: the record last
-RecordResult RecordRun(const UpgradeReport& report, const std::wstring& programVersion)
-{
-    if (report.kind != RunKind::Upgrade || !report.keepsRecord)
-        return {};
-    switch (report.outcome) {
-    case UpgradeOutcome::Installed:
-        if (report.formSet.id.empty()) {
-            RecordResult result = FormSetRemoved();
-            result.unhashedForm = report.formSet.unreadableForm;
-            result.hashError = report.formSet.error;
-            return result;
-        }
-        return WriteFormRecord(static_cast<unsigned long>(report.forms.size()), report.formSet.id, programVersion);
-    case UpgradeOutcome::SomeFailed:
-    case UpgradeOutcome::SomeInUse: return FormSetRemoved();
-    default: return {};
-    }
 }
