@@ -1,5 +1,6 @@
 #pragma once
-// Read access to the system registry, one key at a time.
+// The system registry, one key at a time: its values read, written and
+// deleted, and the key flushed to disk.
 #include "system/Handles.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "res/MainLayout.h"
 #include "ui/Elevation.h"
-#include "ui/RecordedRun.h"
+#include "ui/LoggedRun.h"
 #include "ui/WindowFormList.h"
 #include "upgrade/ExitCodes.h"
 #include "upgrade/Outcomes.h"
@@ -118,7 +118,7 @@ void TMainForm::Button1Click()
         return;
     try {
         const FormList forms = FormsOf(FileListBox1, ExeDir);
-        const RecordedOutcome outcome = RecordedRun(RunKind::Upgrade, forms, switches_, progress, showMessage, logNotWritten);
+        const LoggedOutcome outcome = LoggedRun(RunKind::Upgrade, forms, switches_, progress, showMessage, logNotWritten);
         if (outcome.exitCode)
             exitCode_ = *outcome.exitCode;
         progress.Finished();

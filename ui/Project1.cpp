@@ -5,7 +5,7 @@
 #include "system/Virtualization.h"
 #include "system/WindowStation.h"
 #include "ui/Main.h"
-#include "ui/RecordedRun.h"
+#include "ui/LoggedRun.h"
 #include "ui/Unattended.h"
 #include "upgrade/ExitCodes.h"
 #include "upgrade/UpgradeLog.h"

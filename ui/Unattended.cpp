@@ -1,6 +1,6 @@
 #include "ui/Unattended.h"
 
-#include "ui/RecordedRun.h"
+#include "ui/LoggedRun.h"
 #include "upgrade/ExitCodes.h"
 #include "system/Exceptions.h"
 #include "upgrade/Outcomes.h"
@@ -36,11 +36,11 @@ private:
 };
 
 // Runs it and logs it; the report, and the exit code it stands for.
-RecordedOutcome RecordedWithoutWindow(RunKind kind, const FormList& forms, const Switches& switches)
+LoggedOutcome RecordedWithoutWindow(RunKind kind, const FormList& forms, const Switches& switches)
 {
     NoWindow noWindow;
     const auto nothingToShow = [](const std::wstring&, unsigned long) {};
-    return RecordedRun(kind, forms, switches, noWindow, AnswerUnread, nothingToShow);
+    return LoggedRun(kind, forms, switches, noWindow, AnswerUnread, nothingToShow);
 }
 
 int RunWithoutWindow(RunKind kind, const Switches& switches, const std::wstring& exeDir)
@@ -76,7 +76,7 @@ int RunUndo(const Switches& switches, const std::wstring& exeDir)
         return kExitNoRunFinished;
     try {
         const FormList package = ReadFormList(exeDir);
-        const RecordedOutcome outcome = RecordedWithoutWindow(RunKind::Undo, package, switches);
+        const LoggedOutcome outcome = RecordedWithoutWindow(RunKind::Undo, package, switches);
         ShowUndoReport(outcome.report, package.folder);
         return outcome.exitCode.value_or(kExitNoRunFinished);
     } catch (...) {

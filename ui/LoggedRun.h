@@ -11,9 +11,9 @@
 // Told the system's error when the log entry could not be written.
 using LogNotWritten = std::function<void(const std::wstring& logFile, unsigned long error)>;
 
-// How a recorded run ended: its report, and the exit code it stands for, or
+// How a logged run ended: its report, and the exit code it stands for, or
 // nullopt when it was declined.
-struct RecordedOutcome {
+struct LoggedOutcome {
     UpgradeReport report;
     std::optional<int> exitCode;
 };
@@ -22,7 +22,7 @@ struct RecordedOutcome {
 // progress and these boxes (the run records the installed forms in the registry
 // itself, while it holds the installation's lock), then logs it, before
 // anything is shown of its end. A failure is logged, then raised again.
-RecordedOutcome RecordedRun(RunKind kind, const FormList& forms, const Switches& switches, UpgradeProgress& progress,
+LoggedOutcome LoggedRun(RunKind kind, const FormList& forms, const Switches& switches, UpgradeProgress& progress,
                             const ProgramMessageBox& showMessage, const LogNotWritten& logNotWritten);
 
 // Leaves a refused command line, and why it was refused, in the computer's own

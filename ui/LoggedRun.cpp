@@ -1,4 +1,4 @@
-#include "ui/RecordedRun.h"
+#include "ui/LoggedRun.h"
 
 #include "res/Version.h"
 #include "system/Account.h"
@@ -44,7 +44,7 @@ void Log(const Switches& switches, const LogEntry& entry, const PauseFor& pause,
 
 } // namespace
 
-RecordedOutcome RecordedRun(RunKind kind, const FormList& forms, const Switches& switches, UpgradeProgress& progress,
+LoggedOutcome LoggedRun(RunKind kind, const FormList& forms, const Switches& switches, UpgradeProgress& progress,
                             const ProgramMessageBox& showMessage, const LogNotWritten& logNotWritten)
 {
     const PauseFor pause = progress.Pauser();
