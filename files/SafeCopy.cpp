@@ -122,8 +122,8 @@ SafeCopyResult Failed(unsigned long error, CopyFailure failure)
 // Whether the open file has the read-only attribute.
 bool IsReadOnly(HANDLE file)
 {
-    BY_HANDLE_FILE_INFORMATION information{};
-    return GetFileInformationByHandle(file, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    const Checked<unsigned long> attributes = AttributesOf(file);
+    return attributes.Found() && (attributes.value & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 // Clears the attribute of a read-only target just before its replace, as

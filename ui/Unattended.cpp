@@ -36,7 +36,7 @@ private:
 };
 
 // Runs it and logs it; the report, and the exit code it stands for.
-LoggedOutcome RecordedWithoutWindow(RunKind kind, const FormList& forms, const Switches& switches)
+LoggedOutcome LoggedWithoutWindow(RunKind kind, const FormList& forms, const Switches& switches)
 {
     NoWindow noWindow;
     const auto nothingToShow = [](const std::wstring&, unsigned long) {};
@@ -46,7 +46,7 @@ LoggedOutcome RecordedWithoutWindow(RunKind kind, const FormList& forms, const S
 int RunWithoutWindow(RunKind kind, const Switches& switches, const std::wstring& exeDir)
 {
     try {
-        return RecordedWithoutWindow(kind, ReadFormList(exeDir), switches).exitCode.value_or(kExitNoRunFinished);
+        return LoggedWithoutWindow(kind, ReadFormList(exeDir), switches).exitCode.value_or(kExitNoRunFinished);
     } catch (...) {
         return CurrentFailureExitCode();
     }
@@ -76,7 +76,7 @@ int RunUndo(const Switches& switches, const std::wstring& exeDir)
         return kExitNoRunFinished;
     try {
         const FormList package = ReadFormList(exeDir);
-        const LoggedOutcome outcome = RecordedWithoutWindow(RunKind::Undo, package, switches);
+        const LoggedOutcome outcome = LoggedWithoutWindow(RunKind::Undo, package, switches);
         ShowUndoReport(outcome.report, package.folder);
         return outcome.exitCode.value_or(kExitNoRunFinished);
     } catch (...) {

@@ -364,15 +364,32 @@ unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, co
 
 namespace {
 
+Checked<UniqueFile> OpenKeptCopyForItsIdentity(const std::wstring& kept)
+{
+    return OpenPlainFile(kept, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         OPEN_EXISTING, 0, OtherNames::Allowed);
+}
+
 // A kept copy's identity among the files of its volume, as this run compares
 // it again for every later form of the same bytes (journal rule J9).
 Checked<FileIdentity> KeptCopyIdentity(const std::wstring& kept)
 {
-    const Checked<UniqueFile> plain = OpenPlainFile(kept, FILE_READ_ATTRIBUTES,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                    OPEN_EXISTING, 0, OtherNames::Allowed);
+    const Checked<UniqueFile> plain = OpenKeptCopyForItsIdentity(kept);
     if (!plain.Found())
         return {{}, plain.error};
+    return IdentityOnItsVolume(plain.value.get());
+}
+
+// The same, through the same one open, when the kept copy is the very file of
+// this whole identity (journal rule J9); kNotAPlainFile when it is not, or is not there.
+Checked<FileIdentity> KeptCopyIdentityIfItIs(const std::wstring& kept, const FileIdentity& file)
+{
+    const Checked<UniqueFile> plain = OpenKeptCopyForItsIdentity(kept);
+    if (!plain.Found())
+        return {{}, kNotAPlainFile};
+    const Checked<FileIdentity> whole = IdentityOf(plain.value.get());
+    if (!whole.Found() || !SameFile(whole.value, file))
+        return {{}, kNotAPlainFile};
     return IdentityOnItsVolume(plain.value.get());
 }
 
@@ -396,10 +413,8 @@ Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::strin
     if (plain.error == kNotAPlainFile) {
         // Under several names: kept already only when one of them is the kept
         // copy's (a keep cut off before its replace, or a try of it held).
-        const Checked<FileIdentity> form = IdentityOfPlainFile(target), there = IdentityOfPlainFile(kept);
-        return form.Found() && there.Found() && SameFile(form.value, there.value)
-                   ? KeptCopyIdentity(kept)
-                   : Checked<FileIdentity>{{}, kNotAPlainFile};
+        const Checked<FileIdentity> form = IdentityOfPlainFile(target);
+        return form.Found() ? KeptCopyIdentityIfItIs(kept, form.value) : Checked<FileIdentity>{{}, kNotAPlainFile};
     }
     if (!plain.Found())
         return {{}, plain.error};
@@ -424,9 +439,8 @@ Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::strin
     const Checked<FileIdentity> form = IdentityOf(plain.value.get());
     if (!form.Found())
         return form;
-    if (const Checked<FileIdentity> there = IdentityOfPlainFile(kept);
-        there.Found() && SameFile(there.value, form.value))
-        return KeptCopyIdentity(kept);
+    if (const Checked<FileIdentity> there = KeptCopyIdentityIfItIs(kept, form.value); there.error != kNotAPlainFile)
+        return there;
     return keptAs(KeepInPlaceOf(target, kept, beforeSha256, sha256, observer, budget));
 }
 
