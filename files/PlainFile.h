@@ -6,14 +6,12 @@
 // file. Only a plain file is worked on: not a folder, not a reparse point, and
 // under one name only.
 #include "system/Checked.h"
+#include "system/ErrorText.h"
 #include "system/FileIdentity.h"
 #include "system/Handles.h"
 #include "system/Sha256.h"
 
 #include <string>
-
-// The error a file that is not plain is refused with.
-inline constexpr unsigned long kNotAPlainFile = ERROR_CANT_ACCESS_FILE;
 
 // Whether a file that has other names (hard links) may be worked on: deleting
 // one name never touches the bytes under another, so a name the program made as

@@ -1,5 +1,6 @@
 #pragma once
-// Failures the component layer raises. Each carries the text the user is shown
+// Failures the layers above system/ raise (the window's components, and the
+// upgrade for a record it cannot read). Each carries the text the user is shown
 // by the standard error report.
 #include <exception>
 #include <string>
@@ -33,9 +34,3 @@ class ERegistryException : public Exception {
 public:
     using Exception::Exception;
 };
-
-// The text of the failure being handled; call it only inside a catch block.
-std::wstring CurrentFailureMessage() noexcept;
-
-// The system's own description of a Win32 error code, without a trailing line break.
-std::wstring SystemErrorText(unsigned long errorCode);

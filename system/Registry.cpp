@@ -1,6 +1,5 @@
 #include "system/Registry.h"
 
-#include "system/Exceptions.h"
 #include "system/Path.h"
 
 #include <array>
@@ -29,29 +28,30 @@ bool TRegistry::OpenKeyReadOnly(const std::wstring& key)
     return false;
 }
 
-std::wstring TRegistry::ReadString(const std::wstring& name) const
+Checked<std::wstring> TRegistry::ReadString(const std::wstring& name) const
 {
-    return ReadStringValue(name).text;
+    Checked<StringValue> read = ReadStringValue(name);
+    return {std::move(read.value.text), read.error};
 }
 
-std::wstring TRegistry::ReadExpandedString(const std::wstring& name) const
+Checked<std::wstring> TRegistry::ReadExpandedString(const std::wstring& name) const
 {
-    const StringValue value = ReadStringValue(name);
-    return value.type == REG_EXPAND_SZ ? ExpandEnvironmentText(value.text) : value.text;
+    Checked<StringValue> read = ReadStringValue(name);
+    if (read.value.type == REG_EXPAND_SZ)
+        return {ExpandEnvironmentText(read.value.text), read.error};
+    return {std::move(read.value.text), read.error};
 }
 
-TRegistry::StringValue TRegistry::ReadStringValue(const std::wstring& name) const
+Checked<TRegistry::StringValue> TRegistry::ReadStringValue(const std::wstring& name) const
 {
     DWORD type = 0;
-    const auto requireString = [&] {
-        if (type != REG_SZ && type != REG_EXPAND_SZ)
-            throw ERegistryException(L"Invalid data type for '" + name + L"'");
-    };
+    const auto isString = [&] { return type == REG_SZ || type == REG_EXPAND_SZ; };
     DWORD byteCount = 0;
     LSTATUS status = RegQueryValueExW(currentKey_.get(), name.c_str(), nullptr, &type, nullptr, &byteCount);
     if (status != ERROR_SUCCESS)
-        return {};
-    requireString();
+        return {{}, static_cast<unsigned long>(status)};
+    if (!isString())
+        return {{}, ERROR_DATATYPE_MISMATCH};
 
     std::wstring text;
     do {
@@ -62,14 +62,15 @@ TRegistry::StringValue TRegistry::ReadStringValue(const std::wstring& name) cons
                                   reinterpret_cast<BYTE*>(text.data()), &byteCount);
     } while (status == ERROR_MORE_DATA);
     if (status != ERROR_SUCCESS)
-        return {};
-    requireString(); // the value may have changed between the two reads
+        return {{}, static_cast<unsigned long>(status)};
+    if (!isString()) // the value may have changed between the two reads
+        return {{}, ERROR_DATATYPE_MISMATCH};
 
     text.resize(byteCount / sizeof(wchar_t));
     const std::size_t firstNul = text.find(L'\0');
     if (firstNul != std::wstring::npos)
         text.resize(firstNul);
-    return {std::move(text), type};
+    return {{std::move(text), type}, ERROR_SUCCESS};
 }
 
 unsigned long TRegistry::OpenKeyForWriting(const std::wstring& key, bool canCreate)
@@ -111,11 +112,6 @@ unsigned long TRegistry::WriteInteger(const std::wstring& name, unsigned long va
 unsigned long TRegistry::DeleteValue(const std::wstring& name) const
 {
     return static_cast<unsigned long>(RegDeleteValueW(currentKey_.get(), name.c_str()));
-}
-
-bool TRegistry::ValueExists(const std::wstring& name) const
-{
-    return RegQueryValueExW(currentKey_.get(), name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 std::optional<unsigned long> TRegistry::ReadInteger(const std::wstring& name) const

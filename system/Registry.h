@@ -1,6 +1,7 @@
 #pragma once
 // The system registry, one key at a time: its values read, written and
 // deleted, and the key flushed to disk.
+#include "system/Checked.h"
 #include "system/Handles.h"
 
 #include <optional>
@@ -19,16 +20,16 @@ public:
     bool OpenKeyReadOnly(const std::wstring& key);
     void CloseKey() { currentKey_.reset(); }
 
-    // A string value of the open key, as stored: missing or empty data reads as
-    // empty text, the text ends at its first NUL, and environment references stay
-    // unexpanded. Any type other than a string raises ERegistryException.
-    std::wstring ReadString(const std::wstring& name) const;
+    // A string value of the open key, as stored: empty data reads as empty text,
+    // the text ends at its first NUL, and environment references stay
+    // unexpanded. ERROR_FILE_NOT_FOUND when there is no such value,
+    // ERROR_DATATYPE_MISMATCH for a value of any type but a string, or the
+    // system's error.
+    Checked<std::wstring> ReadString(const std::wstring& name) const;
     // The same, with the environment references of an expandable string
     // (REG_EXPAND_SZ) expanded, as the system reads such a value.
-    std::wstring ReadExpandedString(const std::wstring& name) const;
+    Checked<std::wstring> ReadExpandedString(const std::wstring& name) const;
 
-    // Whether the open key has a value of that name, of any type.
-    bool ValueExists(const std::wstring& name) const;
     // A REG_DWORD value of the open key; nullopt when missing or of another type.
     std::optional<unsigned long> ReadInteger(const std::wstring& name) const;
 
@@ -49,12 +50,12 @@ public:
     unsigned long DeleteSubKey(const std::wstring& name) const;
 
 private:
-    // A string value as stored, with its type; none (empty, type 0) when it is missing.
+    // A string value as stored, with its type.
     struct StringValue {
         std::wstring text;
         DWORD type = 0;
     };
-    StringValue ReadStringValue(const std::wstring& name) const;
+    Checked<StringValue> ReadStringValue(const std::wstring& name) const;
 
     REGSAM view_;
     HKEY rootKey_ = HKEY_CURRENT_USER;

@@ -8,6 +8,7 @@
 #include "upgrade/Outcomes.h"
 #include "upgrade/RunOfKind.h"
 #include "upgrade/UpgradeLog.h"
+#include "window/FailureMessage.h"
 
 #include <windows.h>
 

@@ -10,6 +10,7 @@
 #include "upgrade/ExitCodes.h"
 #include "upgrade/UpgradeLog.h"
 #include "window/Application.h"
+#include "window/FailureMessage.h"
 
 #include <windows.h>
 

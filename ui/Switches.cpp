@@ -2,6 +2,7 @@
 
 #include "res/Version.h"
 #include "system/CommandLine.h"
+#include "system/ErrorText.h"
 #include "system/Exceptions.h"
 #include "system/Path.h"
 #include "system/Text.h"
@@ -202,7 +203,7 @@ std::wstring AboutText(const std::wstring& exeDir)
         formSet = Concat({L"没有找到表格文件：", forms.folder});
     } else {
         const FormSetId id = FormSetIdOf(forms);
-        formSet = id.id.empty() ? Concat({L"无法读取表格 ", id.unreadableForm, L"：", SystemErrorText(id.error)})
+        formSet = id.id.empty() ? Concat({L"无法读取表格 ", id.unreadableForm, L"：", ErrorText(id.error)})
                                 : Concat({id.id, L"（", DecimalText(static_cast<long>(forms.names.size())), L" 个表格）"});
     }
     return Concat({L"版本：", L"" PROGRAM_VERSION_TEXT, L"\n表格集：", formSet});

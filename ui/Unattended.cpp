@@ -4,6 +4,7 @@
 #include "upgrade/ExitCodes.h"
 #include "system/Exceptions.h"
 #include "upgrade/Outcomes.h"
+#include "window/FailureMessage.h"
 #include "window/SessionWatch.h"
 
 #include <windows.h>

@@ -1,6 +1,7 @@
 #include "upgrade/FormRecord.h"
 
 #include "system/Clock.h"
+#include "system/Exceptions.h"
 #include "system/Path.h"
 #include "system/Registry.h"
 #include "system/Virtualization.h"
@@ -55,7 +56,7 @@ bool IsRegisteredInstallation(const std::wstring& folder)
     std::optional<std::wstring> registered;
     try {
         registered = LookupInstallation(registry);
-    } catch (...) {
+    } catch (const ERegistryException&) {
         return false; // a record that cannot be read names no folder
     }
     return registered && !registered->empty() && SameFolder(*registered, folder);
@@ -70,12 +71,10 @@ RecordValues ReadFormRecord()
         return values;
     values.exists = true;
     const auto text = [&](const wchar_t* name) -> std::optional<std::wstring> {
-        try {
-            if (registry.ValueExists(name))
-                return registry.ReadString(name);
-        } catch (...) {
-        }
-        return std::nullopt;
+        Checked<std::wstring> read = registry.ReadString(name);
+        if (!read.Found())
+            return std::nullopt; // missing, or of a type the program never writes
+        return std::move(read.value);
     };
     values.formSet = text(kFormSetValue);
     values.installed = text(kInstalledValue);

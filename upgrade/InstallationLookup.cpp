@@ -8,7 +8,10 @@ std::optional<std::wstring> LookupInstallation(TRegistry& registry)
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
     if (!registry.OpenKeyReadOnly(kInstallationKey))
         return std::nullopt;
-    return registry.ReadExpandedString(kAppPathValue);
+    Checked<std::wstring> folder = registry.ReadExpandedString(kAppPathValue);
+    if (folder.error == ERROR_DATATYPE_MISMATCH)
+        throw ERegistryException(Concat({L"Invalid data type for '", kAppPathValue, L"'"}));
+    return std::move(folder.value); // a record without the value names no folder
 }
 
 std::optional<std::wstring> InstallationFolder(TRegistry& registry, const std::optional<std::wstring>& given,

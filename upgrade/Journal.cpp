@@ -2,6 +2,7 @@
 
 #include "files/PlainFile.h"
 #include "files/SafeCopy.h"
+#include "system/ErrorText.h"
 #include "system/Path.h"
 #include "system/Text.h"
 #include "system/Utf8.h"

@@ -72,10 +72,6 @@ bool JournalCanName(const std::wstring& name);
 // the package undoable.
 FormList JournaledForms(const FormList& package);
 
-// The error a journal is refused with when this program did not write it (no
-// digest the account trusts is its own): never acted on.
-inline constexpr unsigned long kJournalNotTrusted = 0x20000000 | 1;
-
 // The largest journal this program could have written: many times one of 10000
 // forms (about 2 MiB). A larger one is not trusted and never read: any user of
 // the folder could make a sparse one of gigabytes that costs no disk.

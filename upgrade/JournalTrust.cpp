@@ -26,11 +26,8 @@ bool ListsDigest(HKEY root, const std::wstring& valueName, const std::wstring& d
     registry.SetRootKey(root);
     if (!registry.OpenKeyReadOnly(kJournalTrustKey))
         return false;
-    try {
-        return (L" " + registry.ReadString(valueName) + L" ").find(L" " + digest + L" ") != std::wstring::npos;
-    } catch (...) {
-        return false;
-    }
+    const Checked<std::wstring> listed = registry.ReadString(valueName);
+    return listed.Found() && (L" " + listed.value + L" ").find(L" " + digest + L" ") != std::wstring::npos;
 }
 
 // Opens the key for writing: in HKLM made only inside the host's installation

@@ -1,6 +1,7 @@
 #include "upgrade/UpgradeLog.h"
 
 #include "system/Clock.h"
+#include "system/ErrorText.h"
 #include "system/Exceptions.h"
 #include "system/Path.h"
 #include "files/PlainFile.h"
@@ -49,12 +50,12 @@ std::wstring RecordLine(const RecordResult& record)
     const std::wstring key = Concat({L"HKLM\\", kFormRecordKey});
     if (!record.unhashedForm.empty())
         return Concat({L"无法写入安装记录 ", key, L"：无法计算表格 ", record.unhashedForm, L" 的 SHA-256：",
-                       SystemErrorText(record.hashError), L"\r\n",
+                       ErrorText(record.hashError), L"\r\n",
                        record.error == ERROR_SUCCESS ? Concat({L"已从安装记录中删除 ", kFormSetValue, L"\r\n"})
                                                      : Concat({L"无法从安装记录中删除 ", kFormSetValue, L"：",
-                                                               SystemErrorText(record.error), L"\r\n"})});
+                                                               ErrorText(record.error), L"\r\n"})});
     if (record.error != ERROR_SUCCESS)
-        return Concat({L"无法写入安装记录 ", key, L"：", SystemErrorText(record.error), L"\r\n"});
+        return Concat({L"无法写入安装记录 ", key, L"：", ErrorText(record.error), L"\r\n"});
     switch (record.change) {
     case RecordResult::Change::Written:
         if (record.virtualized)
@@ -142,7 +143,7 @@ std::wstring LogText(const LogEntry& entry)
     if (!entry.sourceFolder.empty())
         text += Concat({L"表格来源文件夹：", entry.sourceFolder, L"\r\n"});
     if (entry.sourceError != 0)
-        text += Concat({L"无法读取表格来源文件夹：", SystemErrorText(entry.sourceError), L"\r\n"});
+        text += Concat({L"无法读取表格来源文件夹：", ErrorText(entry.sourceError), L"\r\n"});
     if (entry.sourceError != 0 && IsArchiveExtractionFolder(ExtractFileDir(entry.sourceFolder)))
         text += Concat({kUnpackFirstText, L"。\r\n"});
     if (report && report->installationFolder)

@@ -1,10 +1,8 @@
 #include "upgrade/UpgradeMessages.h"
 
-#include "system/Exceptions.h"
+#include "system/ErrorText.h"
 #include "system/Text.h"
-#include "files/PlainFile.h"
 #include "upgrade/InstallationLookup.h"
-#include "upgrade/Journal.h"
 
 #include <algorithm>
 
@@ -89,15 +87,6 @@ std::wstring SystemReason(const FormResult& result)
 }
 
 } // namespace
-
-std::wstring ErrorText(unsigned long error)
-{
-    switch (error) {
-    case kNotAPlainFile: return L"它是链接或另一个文件的硬链接，不会经由它读写";
-    case kJournalNotTrusted: return L"不是本程序写的撤销日志";
-    default: return SystemErrorText(error);
-    }
-}
 
 std::wstring FailureText(const std::wstring& targetFolder, const std::vector<FormResult>& results)
 {

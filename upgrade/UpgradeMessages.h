@@ -34,10 +34,6 @@ struct FormResult {
 std::size_t CountOf(const std::vector<FormResult>& results, FormStatus status);
 // How many of the forms are installed now: put in place, or already current.
 std::size_t InstalledCount(const std::vector<FormResult>& results);
-// What went wrong, in words: this program's own for its own codes (a file
-// refused as a link or another file's second name, a journal it did not
-// write), the system's for the rest.
-std::wstring ErrorText(unsigned long error);
 // "共 N 个表格，已安装 K 个，M 个未能安装": the run's counts, for the report and the log.
 std::wstring CountsText(const std::vector<FormResult>& results);
 // "共 N 个表格，已恢复 K 个，M 个未能恢复": an undo's counts.

@@ -1,5 +1,6 @@
 #include "window/Control.h"
 
+#include "system/ErrorText.h"
 #include "system/Exceptions.h"
 #include "system/Text.h"
 
@@ -7,7 +8,7 @@ namespace {
 
 [[noreturn]] void ThrowNotCreated(const ControlLayout& layout, const wchar_t* what)
 {
-    throw Exception(Concat({L"无法创建控件 ", DecimalText(layout.id), what, L" (", SystemErrorText(GetLastError()), L")"}));
+    throw Exception(Concat({L"无法创建控件 ", DecimalText(layout.id), what, L" (", ErrorText(GetLastError()), L")"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "window/FileListBox.h"
 
+#include "system/ErrorText.h"
 #include "system/Exceptions.h"
 #include "files/FileSearch.h"
 #include "system/Path.h"
@@ -45,7 +46,7 @@ void TFileListBox::ApplyFilePath(const std::wstring& folder)
     directory_.clear();
     const Checked<std::wstring> entered = EnterFolder(folder);
     if (!entered.Found())
-        throw EInOutError(Concat({L"无法打开文件夹 \"", folder, L"\" (", SystemErrorText(entered.error), L")"}),
+        throw EInOutError(Concat({L"无法打开文件夹 \"", folder, L"\" (", ErrorText(entered.error), L")"}),
                           entered.error);
     directory_ = entered.value;
     Send(WM_SETREDRAW, FALSE);

@@ -1,9 +1,11 @@
 #include "window/Form.h"
 
+#include "system/ErrorText.h"
 #include "system/Exceptions.h"
 #include "system/SystemLibrary.h"
 #include "system/Text.h"
 #include "window/Control.h"
+#include "window/FailureMessage.h"
 #include "window/MessageLoop.h"
 #include "window/ShutdownBlock.h"
 
@@ -95,7 +97,7 @@ void RegisterFormClass(const std::wstring& className, int color, WNDPROC windowP
     windowClass.hbrBackground = GetSysColorBrush(color);
     windowClass.lpszClassName = className.c_str();
     if (!RegisterClassExW(&windowClass))
-        throw Exception(Concat({L"无法注册窗口类 ", className, L" (", SystemErrorText(GetLastError()), L")"}));
+        throw Exception(Concat({L"无法注册窗口类 ", className, L" (", ErrorText(GetLastError()), L")"}));
 }
 
 } // namespace
@@ -138,7 +140,7 @@ void TForm::CreateWindowFromLayout()
                                   kDialogStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), this);
     if (!window)
-        throw Exception(L"无法创建窗口 (" + SystemErrorText(GetLastError()) + L")");
+        throw Exception(L"无法创建窗口 (" + ErrorText(GetLastError()) + L")");
     window_.reset(window);
 }
 
