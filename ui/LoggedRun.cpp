@@ -65,10 +65,12 @@ LoggedOutcome LoggedRun(RunKind kind, const FormList& forms, const Switches& swi
         Log(switches, entry, pause, logNotWritten);
         throw;
     }
-    entry.exitCode = ViewOf(*entry.report, forms.folder).exitCode;
+    OutcomeView view = ViewOf(*entry.report, forms.folder);
+    entry.exitCode = view.exitCode;
+    entry.outcomeWords = view.logWords;
     entry.record = entry.report->record;
     Log(switches, entry, pause, logNotWritten);
-    return {std::move(*entry.report), entry.exitCode};
+    return {std::move(*entry.report), std::move(view)};
 }
 
 void LogRefusedCommandLine(const std::wstring& commandLine, const std::wstring& refusal)

@@ -3,7 +3,8 @@
 // installation folder given or looked up, and an entry in the log when one was
 // asked for.
 #include "ui/Switches.h"
-#include "upgrade/UpgradeRun.h"
+#include "upgrade/Outcomes.h"
+#include "upgrade/RunKit.h"
 
 #include <functional>
 #include <optional>
@@ -11,11 +12,11 @@
 // Told the system's error when the log entry could not be written.
 using LogNotWritten = std::function<void(const std::wstring& logFile, unsigned long error)>;
 
-// How a logged run ended: its report, and the exit code it stands for, or
-// nullopt when it was declined.
+// How a logged run ended: its report, and what it says (its exit code, none
+// when it was declined; its log's words; its box).
 struct LoggedOutcome {
     UpgradeReport report;
-    std::optional<int> exitCode;
+    OutcomeView view;
 };
 
 // Runs a run of this kind on the forms, as the command line asks, with this

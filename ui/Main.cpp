@@ -119,10 +119,10 @@ void TMainForm::Button1Click()
     try {
         const FormList forms = FormsOf(FileListBox1, ExeDir);
         const LoggedOutcome outcome = LoggedRun(RunKind::Upgrade, forms, switches_, progress, showMessage, logNotWritten);
-        if (outcome.exitCode)
-            exitCode_ = *outcome.exitCode;
+        if (outcome.view.exitCode)
+            exitCode_ = *outcome.view.exitCode;
         progress.Finished();
-        ShowClosingMessage(forms, outcome.report, showMessage);
+        ShowClosingMessage(outcome.view, outcome.report, showMessage);
     } catch (...) {
         exitCode_ = CurrentFailureExitCode();
         throw;

@@ -70,6 +70,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     if (switches.check || switches.silent)
         return RunUnattended(switches, ExeDir);
 
+    Application.Initialize();
     try {
         Application.CreateForm(MainForm, switches);
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "upgrade/ExitCodes.h"
 #include "system/Exceptions.h"
 #include "upgrade/Outcomes.h"
+#include "upgrade/UpgradeMessages.h"
 #include "window/FailureMessage.h"
 #include "window/SessionWatch.h"
 
@@ -47,17 +48,10 @@ LoggedOutcome LoggedWithoutWindow(RunKind kind, const FormList& forms, const Swi
 int RunWithoutWindow(RunKind kind, const Switches& switches, const std::wstring& exeDir)
 {
     try {
-        return LoggedWithoutWindow(kind, ReadFormList(exeDir), switches).exitCode.value_or(kExitNoRunFinished);
+        return LoggedWithoutWindow(kind, ReadFormList(exeDir), switches).view.exitCode.value_or(kExitNoRunFinished);
     } catch (...) {
         return CurrentFailureExitCode();
     }
-}
-
-// The box that closes an undo a person asked for.
-void ShowUndoReport(const UpgradeReport& report, const std::wstring& formsFolder)
-{
-    const OutcomeView view = ViewOf(report, formsFolder);
-    MessageBoxW(nullptr, view.boxText.c_str(), kProgramMessageTitle, MB_OK | view.boxIcon);
 }
 
 } // namespace
@@ -78,8 +72,8 @@ int RunUndo(const Switches& switches, const std::wstring& exeDir)
     try {
         const FormList package = ReadFormList(exeDir);
         const LoggedOutcome outcome = LoggedWithoutWindow(RunKind::Undo, package, switches);
-        ShowUndoReport(outcome.report, package.folder);
-        return outcome.exitCode.value_or(kExitNoRunFinished);
+        MessageBoxW(nullptr, outcome.view.boxText.c_str(), kProgramMessageTitle, MB_OK | outcome.view.boxIcon);
+        return outcome.view.exitCode.value_or(kExitNoRunFinished);
     } catch (...) {
         MessageBoxW(nullptr, CurrentFailureMessage().c_str(), kProgramMessageTitle, MB_OK | MB_ICONERROR);
         return CurrentFailureExitCode();

@@ -20,7 +20,7 @@ ChangeRefused JournaledChange::BeginRun(const std::wstring& package, const std::
     if (forms.empty())
         return {};
     bool journaled = false;
-    if (state_ != State::BegunWithoutJournal) { // journal rule J2: never half of a run's changes named
+    if (state_ != State::BegunWithoutJournal) { // journal rule J2
         const unsigned long error = journal_.Prepare(package, takesRecord_, forms);
         if (error == ERROR_SUCCESS) {
             Checked<JournalContents> listed = journal_.Read();
@@ -30,7 +30,7 @@ ChangeRefused JournaledChange::BeginRun(const std::wstring& package, const std::
             journaled = true;
             journalNotKept_ = ERROR_SUCCESS;
         } else if (state_ == State::Begun || journal_.MayHoldUnfinishedUpgrade()) {
-            return {ChangeRefused::At::Journal, error}; // journal rule J1: what it keeps of before is never lost
+            return {ChangeRefused::At::Journal, error}; // journal rule J1
         } else {
             journalNotKept_ = error;
         }

@@ -13,10 +13,12 @@ struct OutcomeView {
     unsigned boxIcon = 0;        // MB_ICONINFORMATION or MB_ICONWARNING
 };
 
-// The report's outcome as its readers see it; formsFolder is the folder the
-// forms were looked for in, which the box of a run without forms names.
+// The report's outcome as its readers see it, made once per run and handed to
+// the exit code, the log and the box; formsFolder is the folder the forms were
+// looked for in, which the box of a run without forms names.
 OutcomeView ViewOf(const UpgradeReport& report, const std::wstring& formsFolder);
 
 // The box that closes a run or an undo a person asked for, shown once it is
-// logged and recorded. A declined run shows none.
-void ShowClosingMessage(const FormList& forms, const UpgradeReport& report, const ProgramMessageBox& showMessage);
+// logged and recorded, with the copies in VirtualStore the report names. A
+// declined run shows none.
+void ShowClosingMessage(const OutcomeView& view, const UpgradeReport& report, const ProgramMessageBox& showMessage);

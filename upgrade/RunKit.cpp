@@ -6,6 +6,7 @@
 #include "system/Virtualization.h"
 #include "upgrade/InstallationLookup.h"
 #include "upgrade/Journal.h"
+#include "upgrade/UpgradeMessages.h"
 
 #include <windows.h>
 
@@ -67,10 +68,8 @@ FormResult SurveyForm(const FormList& forms, std::size_t at, const std::wstring&
     survey = SurveyCopy(source, target, sha256, observer, budget);
     if (survey.sameness == Sameness::Unknown)
         return FailedOn(name, survey.error, survey.failure == CopyFailure::Source ? source : target);
-    // journal rule J9: a link or another file's second name is never journaled
-    // (its digest would tell what that file holds), unless that other name is
-    // this journal's own kept copy of it. A check, which writes no digest, hashes
-    // only such a target.
+    // journal rule J9, with this journal's own kept copy let through. A check,
+    // which writes no digest, hashes a target only here.
     if (survey.sameness == Sameness::Different && !survey.targetPlain &&
         !journal.IsKeptCopy(target, sha256 ? survey.targetSha256 : Sha256().HexOfFile(target).value))
         return FailedOn(name, kNotAPlainFile, target);

@@ -7,7 +7,7 @@
 #include "upgrade/FormList.h"
 #include "upgrade/FormRecord.h"
 #include "upgrade/FormSet.h"
-#include "upgrade/UpgradeMessages.h"
+#include "upgrade/FormResult.h"
 
 #include <functional>
 #include <optional>

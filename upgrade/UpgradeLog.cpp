@@ -12,6 +12,7 @@
 #include "upgrade/FormList.h"
 #include "upgrade/InstallationLookup.h"
 #include "upgrade/Outcomes.h"
+#include "upgrade/UpgradeMessages.h"
 
 #include <windows.h>
 
@@ -165,7 +166,7 @@ std::wstring LogText(const LogEntry& entry)
     if (report && report->journalNotKept != ERROR_SUCCESS)
         text += Concat({NotUndoableText(report->journalNotKept), L"\r\n"});
     text += RecordLine(entry.record);
-    const std::wstring outcome = report ? ViewOf(*report, entry.sourceFolder).logWords : Concat({L"升级失败：", entry.failure});
+    const std::wstring outcome = report ? entry.outcomeWords : Concat({L"升级失败：", entry.failure});
     const std::wstring exitCode =
         entry.exitCode ? Concat({L"（退出代码 ", DecimalText(*entry.exitCode), L"）"}) : std::wstring();
     text += Concat({L"结果：", outcome, exitCode, L"\r\n\r\n"});

@@ -19,6 +19,7 @@ struct LogEntry {
     unsigned long sourceError = 0; // the source folder could not be read
     bool folderGiven = false;      // the installation folder came from the command line
     std::optional<UpgradeReport> report; // none when the run failed
+    std::wstring outcomeWords;            // the report's, as the outcome table words them
     std::wstring failure;                 // the failure's text, when it failed
     std::optional<int> exitCode;          // none for a declined run, which sets no exit code
     RecordResult record;                  // what the run did to the record of the installed forms

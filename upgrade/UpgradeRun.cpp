@@ -5,6 +5,7 @@
 #include "upgrade/InstallationLookup.h"
 #include "upgrade/Journal.h"
 #include "upgrade/JournaledChange.h"
+#include "upgrade/UpgradeMessages.h"
 
 #include <windows.h>
 

@@ -7,6 +7,10 @@
 
 class TApplication {
 public:
+    // The start-up's first step, before any form is created. Nothing needs
+    // preparing today: each control readies its own system class when made.
+    void Initialize() {}
+
     // Creates a form; the first one created becomes the main form, whose closing
     // ends the message loop. Failures of the form's handlers go to the standard
     // error report.

@@ -1,5 +1,7 @@
 #pragma once
-// A top-level window built from a layout table. The derived form binds its
+// A top-level window built from a layout table: a "form" in the class
+// library's sense, which names its windows so (TForm), never one of the form
+// files the program installs. The derived form binds its
 // control fields to the layout's entries by id and sets its handlers itself, so
 // the compiler checks every binding.
 #include "system/Handles.h"

@@ -136,7 +136,7 @@ void BenchUpgrade(const char* label, int count, std::size_t size, int runs)
         const UpgradeReport report = RunUpgrade(forms, {std::nullopt, false, 0, L"bench"}, noWindow, answerYes);
         if (report.record.change != RecordResult::Change::Written || report.record.error != ERROR_SUCCESS)
             throw std::runtime_error("the record of the installed forms was not written");
-        ShowClosingMessage(forms, report, answerYes);
+        ShowClosingMessage(ViewOf(report, forms.folder), report, answerYes);
         if (lastMessage != L"升级成功")
             throw std::runtime_error("the upgrade run did not succeed");
         return report;

@@ -88,7 +88,7 @@ protected:
     UpgradeReport Run(ScriptedBoxes& boxes, const UpgradeRequest& request = {})
     {
         UpgradeReport report = RunUpgrade(forms, request, progress, boxes.Box());
-        ShowClosingMessage(forms, report, boxes.Box());
+        ShowClosingMessage(ViewOf(report, forms.folder), report, boxes.Box());
         return report;
     }
     std::string Installed(const std::wstring& name) { return ReadTextFile(system + L"\\" + name); }
