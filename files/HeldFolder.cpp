@@ -51,6 +51,7 @@ unsigned long NotAFolderError(HANDLE opened)
 Checked<HeldFolder> HeldFolder::Hold(const std::wstring& path, bool trustedOnly)
 {
     HeldFolder held;
+    held.path_ = path;
     if (trustedOnly) {
         // What stands at the name is checked through the handle that holds it,
         // so the folder checked is the folder held. A link there that may be

@@ -8,8 +8,10 @@
 #include "system/Checked.h"
 #include "system/FileIdentity.h"
 #include "system/Handles.h"
+#include "system/NativeFile.h"
 
 #include <string>
+#include <string_view>
 
 class HeldFolder {
 public:
@@ -24,9 +26,25 @@ public:
     static Checked<HeldFolder> Hold(const std::wstring& path, bool trustedOnly);
 
     bool Held() const { return static_cast<bool>(handle_); }
+    // The path it was held by, which reaches it for as long as it is held.
+    const std::wstring& Path() const { return path_; }
     // The folder's identity, asked of the handle held (asked only when needed:
     // some systems take long to say a volume's serial number).
     Checked<FileIdentity> Identity() const;
+    // The folder's files, named by their names in it and reached through the
+    // handle held, never by a path (journal rule J10): OpenInFolder,
+    // RenameIntoFolder and LinkIntoFolder of system/NativeFile.h.
+    Checked<UniqueFile> OpenFile(std::wstring_view name, unsigned long access, unsigned long share,
+                                 NativeDisposition disposition) const
+    {
+        return OpenInFolder(handle_.get(), name, access, share, disposition);
+    }
+    unsigned long Rename(HANDLE file, std::wstring_view name, bool replace) const
+    {
+        return RenameIntoFolder(file, handle_.get(), name, replace);
+    }
+    unsigned long Link(HANDLE file, std::wstring_view name) const { return LinkIntoFolder(file, handle_.get(), name); }
+
     // Lets the folder go, so that it can be removed.
     void LetGo()
     {
@@ -35,6 +53,7 @@ public:
     }
 
 private:
+    std::wstring path_;
     UniqueFile handle_;
     UniqueFile link_; // the trusted link at its name, where one leads to it
 };

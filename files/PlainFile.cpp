@@ -1,6 +1,7 @@
 #include "files/PlainFile.h"
 
 #include "system/FileIdentity.h"
+#include "system/NativeFile.h"
 #include "system/Path.h"
 #include "system/SystemLibrary.h"
 #include "system/Text.h"
@@ -14,25 +15,6 @@
 #include <vector>
 
 namespace {
-
-// Marks an open file for deletion when it is closed (Vista and later):
-// ERROR_SUCCESS or the system's error; nullopt where Windows has no way to do
-// that through a handle (XP).
-std::optional<unsigned long> MarkForDeletion(HANDLE file)
-{
-    // Vista's SetFileInformationByHandle and its FileDispositionInfo class (4),
-    // named here since the headers for XP do not declare them.
-    using SetInformation = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
-    constexpr int kFileDispositionInfo = 4;
-    struct {
-        BOOLEAN deleteFile;
-    } disposition{TRUE};
-    SetInformation setInformation = nullptr;
-    if (!FindFunction(GetModuleHandleW(L"kernel32.dll"), "SetFileInformationByHandle", setInformation))
-        return std::nullopt;
-    return setInformation(file, kFileDispositionInfo, &disposition, sizeof disposition) ? ERROR_SUCCESS
-                                                                                       : GetLastError();
-}
 
 // The basic information of an open file (times and attributes), as Vista's
 // GetFileInformationByHandleEx and SetFileInformationByHandle take it with
@@ -238,32 +220,42 @@ Checked<unsigned long> AttributesOf(HANDLE file)
     return {found.value.attributes, found.error};
 }
 
-unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames)
+namespace {
+
+// Deletes the name the plain file was opened by, a read-only file too: the
+// attribute goes first, and comes back for the file's other names once this
+// one is marked.
+unsigned long DeleteOpenPlainFile(HANDLE plain, const std::wstring& path)
 {
-    // Unshared: it opens only while no program holds the file.
-    Checked<UniqueFile> plain = OpenPlainFile(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
-                                              OPEN_EXISTING, 0, otherNames);
-    if (!plain.Found())
-        return plain.error;
-    // Windows deletes no read-only file: the attribute goes first, and comes
-    // back for the file's other names once this one is marked.
-    const Checked<bool> wasReadOnly = SetReadOnly(plain.value.get(), path, false);
+    const Checked<bool> wasReadOnly = SetReadOnly(plain, path, false);
     if (!wasReadOnly.Found())
         return wasReadOnly.error;
-    if (const std::optional<unsigned long> marked = MarkForDeletion(plain.value.get())) {
-        if (wasReadOnly.value)
-            SetReadOnly(plain.value.get(), path, true);
-        return *marked;
-    }
-    // XP: the name is deleted once the check's handle is closed. XP has no
-    // symbolic links to files, and deleting a name never deletes through one.
-    plain.value.reset();
-    if (DeleteFileW(path.c_str()))
-        return ERROR_SUCCESS;
-    const unsigned long error = GetLastError();
+    const unsigned long error = DeleteWhenClosed(plain);
     if (wasReadOnly.value)
-        SetFileAttributesW(path.c_str(), GetFileAttributesW(path.c_str()) | FILE_ATTRIBUTE_READONLY);
+        SetReadOnly(plain, path, true);
     return error;
+}
+
+// Unshared: it opens only while no program holds the file.
+constexpr unsigned long kDeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+
+} // namespace
+
+unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames)
+{
+    const Checked<UniqueFile> plain = OpenPlainFile(path, kDeleteAccess, 0, OPEN_EXISTING, 0, otherNames);
+    return plain.Found() ? DeleteOpenPlainFile(plain.value.get(), path) : plain.error;
+}
+
+unsigned long DeletePlainFileIn(const HeldFolder& folder, const std::wstring& name, OtherNames otherNames)
+{
+    const Checked<UniqueFile> opened = folder.OpenFile(name, kDeleteAccess, 0, NativeDisposition::OpenExisting);
+    if (!opened.Found())
+        return opened.error;
+    const std::wstring path = IncludeTrailingSeparator(folder.Path()) + name;
+    if (const unsigned long error = PlainOrError(opened.value.get(), path, otherNames); error != ERROR_SUCCESS)
+        return error;
+    return DeleteOpenPlainFile(opened.value.get(), path);
 }
 
 Checked<bool> SetReadOnly(HANDLE file, const std::wstring& path, bool readOnly)

@@ -5,6 +5,7 @@
 // planted to make a program that runs as SYSTEM write, move or delete another
 // file. Only a plain file is worked on: not a folder, not a reparse point, and
 // under one name only.
+#include "files/HeldFolder.h"
 #include "system/Checked.h"
 #include "system/ErrorText.h"
 #include "system/FileIdentity.h"
@@ -65,6 +66,11 @@ Checked<unsigned long> NamesOf(HANDLE file);
 
 // The attributes of the open file or folder, or the system's error.
 Checked<unsigned long> AttributesOf(HANDLE file);
+
+// DeletePlainFile of a file of a held folder, named by its name there and
+// reached through the folder's handle, never by a path.
+unsigned long DeletePlainFileIn(const HeldFolder& folder, const std::wstring& name,
+                                OtherNames otherNames = OtherNames::Refused);
 
 // Deletes the file when it is plain and no program holds it open, a read-only
 // one too (its other names keep the attribute, but on XP): ERROR_SUCCESS,

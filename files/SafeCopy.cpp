@@ -3,6 +3,7 @@
 #include "files/FileCompare.h"
 #include "files/FileSearch.h"
 #include "system/Handles.h"
+#include "system/NativeFile.h"
 #include "system/Path.h"
 #include "system/Text.h"
 #include "files/PlainFile.h"
@@ -363,22 +364,30 @@ bool NoLinkHere(unsigned long error)
            error == ERROR_PATH_NOT_FOUND;
 }
 
+// Deletes the name an open file was opened by, a read-only one too, whose
+// other names keep the attribute (path: its name, asked only on XP).
+void RemoveOpenName(HANDLE file, const std::wstring& path)
+{
+    const Checked<bool> wasReadOnly = SetReadOnly(file, path, false);
+    DeleteWhenClosed(file);
+    if (wasReadOnly.Found() && wasReadOnly.value)
+        SetReadOnly(file, path, true);
+}
+
 } // namespace
 
 // journal rule J10
-SafeCopyResult LinkIntoPlace(HANDLE file, const std::wstring& path, const std::wstring& target, CopyObserver& observer,
+SafeCopyResult LinkIntoPlace(HANDLE file, const HeldFolder& folder, const std::wstring& target, CopyObserver& observer,
                              RetryBudget& budget)
 {
-    const Checked<FileIdentity> identity = IdentityOf(file);
-    if (!identity.Found())
-        return Failed(identity.error, CopyFailure::Source);
-    const std::wstring folder = IncludeTrailingSeparator(ExtractFileDir(target));
-    std::wstring linkPath;
-    DWORD error = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
-         ++attempt) {
-        linkPath = folder + NextTemporaryName();
-        error = CreateHardLinkW(linkPath.c_str(), path.c_str(), nullptr) ? ERROR_SUCCESS : GetLastError();
+    // A second name of the very file open, made beside the target through the
+    // folder held, then renamed over it in one step.
+    const std::wstring name = ExtractFileName(target);
+    std::wstring linkName;
+    unsigned long error = ERROR_ALREADY_EXISTS;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && error == ERROR_ALREADY_EXISTS; ++attempt) {
+        linkName = NextTemporaryName();
+        error = folder.Link(file, linkName);
     }
     if (NoLinkHere(error)) {
         LARGE_INTEGER start{};
@@ -390,16 +399,27 @@ SafeCopyResult LinkIntoPlace(HANDLE file, const std::wstring& path, const std::w
     }
     if (error != ERROR_SUCCESS)
         return Failed(error, CopyFailure::Target);
-    // The link is the file of before, with its own attributes; another file
-    // put at the path since it was opened is never linked into place.
-    const Checked<FileIdentity> linked = IdentityOfPlainFile(linkPath);
-    error = !linked.Found() ? linked.error : SameFile(linked.value, identity.value) ? ERROR_SUCCESS : ERROR_FILE_CORRUPT;
-    bool wasReadOnly = false;
-    if (error == ERROR_SUCCESS)
-        error = ReplaceTarget(linkPath, target, nullptr, observer, budget, wasReadOnly);
+    Checked<UniqueFile> link = folder.OpenFile(linkName, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                               NativeDisposition::OpenExisting);
+    if (!link.Found())
+        return Failed(link.error, CopyFailure::Target);
+    // Windows links the file open itself; Wine links what its name leads to
+    // now, which is never put in place. One volume for both names: the file's id there says which file it is.
+    const Checked<FileIdentity> identity = IdentityOnItsVolume(file), linked = IdentityOnItsVolume(link.value.get());
+    if (!identity.Found() || !linked.Found() || !SameFile(identity.value, linked.value)) {
+        RemoveOpenName(link.value.get(), IncludeTrailingSeparator(ExtractFileDir(target)) + linkName);
+        return Failed(identity.Found() && linked.Found() ? static_cast<unsigned long>(ERROR_FILE_CORRUPT)
+                                                         : (identity.Found() ? linked.error : identity.error),
+                      CopyFailure::Source);
+    }
+    const bool wasReadOnly = ClearReadOnlyBeforeReplace(target);
+    error = WithRetries([&] { return folder.Rename(link.value.get(), name, true); }, observer.Pauser(), budget);
     if (error != ERROR_SUCCESS) {
-        DeletePlainFile(linkPath, OtherNames::Allowed); // a name of the file kept, read-only or not
-        return Failed(error, error == ERROR_FILE_CORRUPT ? CopyFailure::Source : CopyFailure::Target);
+        if (wasReadOnly)
+            SetReadOnlyOfPlainFile(target);
+        RemoveOpenName(link.value.get(), IncludeTrailingSeparator(ExtractFileDir(target)) + linkName);
+        return Failed(error, CopyFailure::Target);
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Copying a file over another without ever losing the old one.
 #include "files/FileCompare.h"
+#include "files/HeldFolder.h"
 #include "system/CopyObserver.h"
 #include "system/FileIdentity.h"
 #include "system/Retry.h"
@@ -94,14 +95,14 @@ SafeCopyResult KeepInPlaceOf(const std::wstring& file, const std::wstring& newNa
 SafeCopyResult CopyOpenFileSafely(HANDLE source, const std::wstring& target, CopyObserver& observer,
                                   RetryBudget& budget, const SafeCopyOptions& options = {});
 
-// Puts an open file back in the target's place as a new name of the same file
-// (a hard link of its path made beside the target, checked to be that very
-// file, then renamed over the target in one step), so that it keeps its own
-// access list and no new file holds its bytes; where the volume allows no
-// link, a copy of the open file as CopyOpenFileSafely makes one, read-only
-// where it is. The target is never without a form meanwhile. A file put at
-// the path since it was opened is never linked: ERROR_FILE_CORRUPT.
-SafeCopyResult LinkIntoPlace(HANDLE file, const std::wstring& path, const std::wstring& target, CopyObserver& observer,
+// Puts an open file back in the target's place, in the folder held, as a new
+// name of the same file: a hard link of the very file open made beside the
+// target, then renamed over it in one step, both through the folder's handle,
+// so that it keeps its own access list and no new file holds its bytes; where
+// the volume allows no link, a copy of the open file as CopyOpenFileSafely
+// makes one, read-only where it is. The target is never without a form
+// meanwhile.
+SafeCopyResult LinkIntoPlace(HANDLE file, const HeldFolder& folder, const std::wstring& target, CopyObserver& observer,
                              RetryBudget& budget);
 
 // Writes all the bytes where the open file stands and flushes them to disk.

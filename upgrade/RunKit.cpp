@@ -196,7 +196,8 @@ bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report, Held
             continue;
         }
         const unsigned long error = holding.error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : holding.error;
-        if (error == kNotAPlainFile || request.unattended)
+        // An undo changes System only through its held handle.
+        if (error == kNotAPlainFile || request.unattended || report.kind == RunKind::Undo)
             return refuse(folder, error);
     }
     return true;

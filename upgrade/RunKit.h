@@ -161,6 +161,6 @@ void TryHeldFormsAgain(const TryFormsAgain& tryAgain, const UpgradeRequest& requ
 // link a standard user could have made is a failure. With nobody to confirm it,
 // an installation whose folder or "System" folder is gone (not found) counts as
 // not installed: its record outlived the host, and nothing is created; one that
-// cannot be looked at for another reason is a failure. Returns whether there is
-// one to work on.
+// cannot be looked at for another reason is a failure; so is, for an undo, any
+// folder it cannot hold. Returns whether there is one to work on.
 bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report, HeldInstallation& held);

@@ -92,13 +92,13 @@ bool OnlyAdministratorsCouldHaveMade(HANDLE kept)
 // Puts one form back as it was before the upgrade: an added form removed, a
 // replaced one restored from its kept copy, linked back or its bytes copied
 // as journal rule J9 says, through the handle that was checked (J10).
-FormResult PutBack(const JournalForm& form, const std::wstring& target, const Journal& journal, const Sha256& sha256,
-                   UpgradeProgress& progress, RetryBudget& budget)
+FormResult PutBack(const JournalForm& form, const HeldFolder& system, const std::wstring& target, const Journal& journal,
+                   const Sha256& sha256, UpgradeProgress& progress, RetryBudget& budget)
 {
     if (form.before.empty()) {
         const unsigned long error = WithRetries(
             // Never through a link at its name: a user may have put one there.
-            [&] { return DeletePlainFile(target, OtherNames::Allowed); },
+            [&] { return DeletePlainFileIn(system, form.name, OtherNames::Allowed); },
             progress.Pauser(), budget);
         return error == ERROR_SUCCESS ? FormResult{form.name, FormStatus::Removed} : FailedOn(form.name, error, target);
     }
@@ -114,7 +114,7 @@ FormResult PutBack(const JournalForm& form, const std::wstring& target, const Jo
             return FailedOn(form.name, digest.error, kept);
         if (digest.value != form.before)
             return FailedOn(form.name, ERROR_FILE_CORRUPT, kept);
-        restored = LinkIntoPlace(file, kept, target, progress, budget);
+        restored = LinkIntoPlace(file, system, target, progress, budget);
     } else {
         SafeCopyOptions verified;
         verified.digest = &sha256;
@@ -209,8 +209,9 @@ std::optional<UndoPlan> PlanUndo(const FormList& package, const Journal& journal
 // the journal; FormSet taken away, and while it cannot be no form changes),
 // then each form put back, or found so already, tried again while it is held.
 // Returns whether every form is as it was before the upgrade.
-bool ApplyUndo(UndoPlan& plan, JournaledChange& change, const Journal& journal, const UpgradeRequest& request,
-               const Sha256& sha256, UpgradeProgress& progress, RetryBudget& budget, UpgradeReport& report)
+bool ApplyUndo(UndoPlan& plan, JournaledChange& change, const Journal& journal, const HeldFolder& system,
+               const UpgradeRequest& request, const Sha256& sha256, UpgradeProgress& progress, RetryBudget& budget,
+               UpgradeReport& report)
 {
     // A run or an undo cut off midway left its temporary files.
     report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder, KeptCopiesOf(journal, plan.contents));
@@ -238,7 +239,7 @@ bool ApplyUndo(UndoPlan& plan, JournaledChange& change, const Journal& journal, 
             return Done(form);
         if (plan.looks[i].now == Now::Other && !request.force)
             return FormResult{form.name, FormStatus::Changed};
-        return PutBack(form, target, journal, sha256, progress, formBudget);
+        return PutBack(form, system, target, journal, sha256, progress, formBudget);
     };
     for (std::size_t i = 0; i < forms.size(); ++i)
         report.forms.push_back(undoForm(i, budget));
@@ -287,7 +288,7 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
         return report;
     }
     JournaledChange change(journal, report.keepsRecord && plan->contents.recordKept);
-    if (ApplyUndo(*plan, change, journal, request, sha256, progress, budget, report))
+    if (ApplyUndo(*plan, change, journal, held.system, request, sha256, progress, budget, report))
         report.record = change.FinishUndo(plan->contents);
     return report;
 }

@@ -2,6 +2,7 @@
 // what a cut-off run leaves behind.
 #include "system/Handles.h"
 #include "system/Utf8.h"
+#include "files/HeldFolder.h"
 #include "files/PlainFile.h"
 #include "files/SafeCopy.h"
 #include "tests/support/TestFiles.h"
@@ -321,9 +322,11 @@ TEST(SafeCopy, AReadOnlyTargetIsReplacedAndPutBackAndAReadOnlyFileDeleted)
     // Put back from the kept copy, over the read-only new form: the old file
     // again, read-only as before.
     {
+        const Checked<HeldFolder> held = HeldFolder::Hold(folder.Path(), false);
+        ASSERT_TRUE(held.Found());
         const UniqueFile kept(CreateFileW((folder / L"kept").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                           nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_EQ(LinkIntoPlace(kept.get(), folder / L"kept", folder / L"form.tqf", pauses, budget).error, 0u);
+        ASSERT_EQ(LinkIntoPlace(kept.get(), held.value, folder / L"form.tqf", pauses, budget).error, 0u);
     }
     EXPECT_EQ(ReadTextFile(folder / L"form.tqf"), "old");
     EXPECT_TRUE(IsReadOnly(folder / L"form.tqf"));
@@ -349,8 +352,68 @@ TEST(SafeCopy, OnlyTheFileOpenedIsLinkedIntoPlace)
     WriteTextFile(folder / L"kept", "someone's");
     CountedPauses pauses;
     RetryBudget budget;
-    const SafeCopyResult restored = LinkIntoPlace(kept.get(), folder / L"kept", folder / L"form.tqf", pauses, budget);
-    EXPECT_EQ(restored.error, static_cast<unsigned long>(ERROR_FILE_CORRUPT));
-    EXPECT_EQ(ReadTextFile(folder / L"form.tqf"), "new") << "left as it was";
+    SafeCopyResult restored;
+    {
+        const Checked<HeldFolder> held = HeldFolder::Hold(folder.Path(), false);
+        ASSERT_TRUE(held.Found());
+        restored = LinkIntoPlace(kept.get(), held.value, folder / L"form.tqf", pauses, budget);
+    }
+    // Windows links the file open itself. Wine links the file its name leads
+    // to now, which the check after the link refuses.
+    if (restored.error == ERROR_SUCCESS) {
+        EXPECT_EQ(ReadTextFile(folder / L"form.tqf"), "old");
+    } else {
+        EXPECT_EQ(restored.error, static_cast<unsigned long>(ERROR_FILE_CORRUPT));
+        EXPECT_EQ(ReadTextFile(folder / L"form.tqf"), "new") << "left as it was";
+    }
+    EXPECT_EQ(ReadTextFile(folder / L"kept"), "someone's") << "never linked into place";
     EXPECT_EQ(FolderListing(folder.Path()), L"form.tqf kept moved") << "no temporary file left";
+}
+
+TEST(HeldFolder, ItsFilesAreMadeLinkedAndRenamedThroughItsHandle)
+{
+    TempFolder top;
+    MakeFolder(top / L"above");
+    MakeFolder(top / L"above\\held");
+    Checked<HeldFolder> held = HeldFolder::Hold(top / L"above\\held", false);
+    ASSERT_TRUE(held.Found());
+    Checked<UniqueFile> made = held.value.OpenFile(L"a.tmp", GENERIC_WRITE | DELETE, 0, NativeDisposition::CreateNew);
+    ASSERT_TRUE(made.Found()) << made.error;
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(made.value.get(), "form", 4, &written, nullptr));
+    EXPECT_EQ(held.value.Link(made.value.get(), L"b.tqf"), 0u);
+    EXPECT_EQ(held.value.Link(made.value.get(), L"b.tqf"), static_cast<unsigned long>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(held.value.Rename(made.value.get(), L"c.tqf", false), 0u);
+    EXPECT_EQ(held.value.OpenFile(L"c.tqf", GENERIC_READ, 0, NativeDisposition::CreateNew).error,
+              static_cast<unsigned long>(ERROR_FILE_EXISTS));
+    made.value.reset();
+    {
+        // Another file renamed to a name that stands: replaced only when asked.
+        const Checked<UniqueFile> other =
+            held.value.OpenFile(L"e.tmp", GENERIC_WRITE | DELETE, 0, NativeDisposition::CreateNew);
+        ASSERT_TRUE(other.Found());
+        EXPECT_EQ(held.value.Rename(other.value.get(), L"c.tqf", false), static_cast<unsigned long>(ERROR_ALREADY_EXISTS));
+        EXPECT_EQ(held.value.Rename(other.value.get(), L"d.tqf", false), 0u);
+    }
+    EXPECT_EQ(DeleteFileW((top / L"above\\held\\d.tqf").c_str()), TRUE);
+    EXPECT_EQ(FolderListing(top / L"above\\held"), L"b.tqf c.tqf");
+    EXPECT_EQ(ReadTextFile(top / L"above\\held\\b.tqf"), "form");
+
+    // Only a name of the folder's own: nothing above it, below it or in another stream.
+    for (const wchar_t* name : {L"", L".", L"..", L"..\\out.tqf", L"sub\\x.tqf", L"x/y.tqf", L"c.tqf:stream", L"C:x.tqf"}) {
+        EXPECT_EQ(held.value.OpenFile(name, GENERIC_WRITE, 0, NativeDisposition::CreateNew).error,
+                  static_cast<unsigned long>(ERROR_INVALID_NAME))
+            << Utf8(name);
+    }
+
+    // The folder above renamed and another folder made where the path led: a
+    // file made through the handle is made in the folder held.
+    ASSERT_TRUE(MoveFileExW((top / L"above").c_str(), (top / L"moved").c_str(), 0)) << GetLastError();
+    MakeFolder(top / L"above");
+    MakeFolder(top / L"above\\held");
+    EXPECT_TRUE(held.value.OpenFile(L"d.tqf", GENERIC_WRITE, 0, NativeDisposition::CreateNew).Found());
+    EXPECT_EQ(FolderListing(top / L"moved\\held"), L"b.tqf c.tqf d.tqf");
+    EXPECT_EQ(FolderListing(top / L"above\\held"), L"") << "nothing where the path leads now";
+    EXPECT_EQ(FolderListing(top.Path()), L"above moved");
+    held.value.LetGo();
 }

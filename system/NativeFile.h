@@ -1,0 +1,44 @@
+#pragma once
+// Files opened, renamed and linked relative to an open folder, by the native
+// calls that take a root directory (XP to 11): no path from a drive's root is
+// read again, so whatever the folders above become meanwhile, the folder
+// worked in is the one whose handle is given.
+#include "system/Checked.h"
+#include "system/Handles.h"
+
+#include <string_view>
+
+// What an open does where the name stands or does not (the native values).
+enum class NativeDisposition : unsigned long {
+    OpenExisting = 1, // FILE_OPEN
+    CreateNew = 2,    // FILE_CREATE: ERROR_FILE_EXISTS where the name stands
+};
+
+// Whether a name names a file of a folder itself: not empty, no separator, no
+// stream or drive (":"), not "." or "..".
+bool IsNameInFolder(std::wstring_view name);
+
+// Opens (or makes) the file of that name in the open folder for synchronous
+// reads and writes, as CreateFileW would with the same access and sharing; a
+// reparse point at the name is opened itself, never followed, and a folder is
+// never opened. ERROR_INVALID_NAME for a name that is not one of the folder's
+// own, or the system's error.
+Checked<UniqueFile> OpenInFolder(HANDLE folder, std::wstring_view name, unsigned long access, unsigned long share,
+                                 NativeDisposition disposition, unsigned long attributes = FILE_ATTRIBUTE_NORMAL);
+
+// Gives the open file (opened with DELETE) that name in the open folder, in one
+// step, replacing what stands at the name when asked (a link there is replaced
+// itself, never followed): ERROR_SUCCESS, ERROR_ALREADY_EXISTS where the name
+// stands and no replace was asked, or the system's error.
+unsigned long RenameIntoFolder(HANDLE file, HANDLE folder, std::wstring_view name, bool replace);
+
+// Makes that name in the open folder a second name (a hard link) of the open
+// file itself, whatever name it was opened by: ERROR_SUCCESS,
+// ERROR_ALREADY_EXISTS where the name stands, or the system's error.
+unsigned long LinkIntoFolder(HANDLE file, HANDLE folder, std::wstring_view name);
+
+// Marks the open file (opened with DELETE) for deletion once its last handle is
+// closed: the name it has goes, whatever now stands at the name it was opened
+// by. ERROR_SUCCESS or the system's error (ERROR_ACCESS_DENIED for a read-only
+// file).
+unsigned long DeleteWhenClosed(HANDLE file);
