@@ -35,9 +35,9 @@ public:
     // handle held, never by a path (journal rule J10): OpenInFolder,
     // RenameIntoFolder and LinkIntoFolder of system/NativeFile.h.
     Checked<UniqueFile> OpenFile(std::wstring_view name, unsigned long access, unsigned long share,
-                                 NativeDisposition disposition) const
+                                 NativeDisposition disposition, bool writtenThrough = false) const
     {
-        return OpenInFolder(handle_.get(), name, access, share, disposition);
+        return OpenInFolder(handle_.get(), name, access, share, disposition, writtenThrough);
     }
     unsigned long Rename(HANDLE file, std::wstring_view name, bool replace) const
     {

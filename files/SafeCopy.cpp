@@ -399,9 +399,11 @@ SafeCopyResult LinkIntoPlace(HANDLE file, const HeldFolder& folder, const std::w
     }
     if (error != ERROR_SUCCESS)
         return Failed(error, CopyFailure::Target);
+    // Written through, as MoveFileExW renames with MOVEFILE_WRITE_THROUGH: the
+    // form is back on the disk before the record of before is.
     Checked<UniqueFile> link = folder.OpenFile(linkName, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                               NativeDisposition::OpenExisting);
+                                               NativeDisposition::OpenExisting, true);
     if (!link.Found())
         return Failed(link.error, CopyFailure::Target);
     // Windows links the file open itself; Wine links what its name leads to

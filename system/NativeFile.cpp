@@ -38,7 +38,7 @@ struct NameInformation {
 };
 
 constexpr ULONG kObjCaseInsensitive = 0x40;
-constexpr ULONG kFileSynchronousIoNonAlert = 0x20, kFileNonDirectoryFile = 0x40, kFileOpenReparsePoint = 0x200000;
+constexpr ULONG kFileWriteThrough = 0x2, kFileSynchronousIoNonAlert = 0x20, kFileNonDirectoryFile = 0x40, kFileOpenReparsePoint = 0x200000;
 constexpr int kFileRenameInformation = 10, kFileLinkInformation = 11, kFileDispositionInformation = 13;
 constexpr LONG kStatusObjectNameCollision = static_cast<LONG>(0xC0000035);
 
@@ -95,7 +95,7 @@ bool IsNameInFolder(std::wstring_view name)
 }
 
 Checked<UniqueFile> OpenInFolder(HANDLE folder, std::wstring_view name, unsigned long access, unsigned long share,
-                                 NativeDisposition disposition, unsigned long attributes)
+                                 NativeDisposition disposition, bool writtenThrough)
 {
     if (!IsNameInFolder(name))
         return {{}, ERROR_INVALID_NAME};
@@ -110,9 +110,11 @@ Checked<UniqueFile> OpenInFolder(HANDLE folder, std::wstring_view name, unsigned
     IoStatus status{};
     HANDLE opened = nullptr;
     const LONG result =
-        createFile(&opened, access | SYNCHRONIZE, &objectAttributes, &status, nullptr, attributes, share,
+        createFile(&opened, access | SYNCHRONIZE, &objectAttributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
                    static_cast<ULONG>(disposition),
-                   kFileSynchronousIoNonAlert | kFileNonDirectoryFile | kFileOpenReparsePoint, nullptr, 0);
+                   kFileSynchronousIoNonAlert | kFileNonDirectoryFile | kFileOpenReparsePoint |
+                       (writtenThrough ? kFileWriteThrough : 0),
+                   nullptr, 0);
     if (result == kStatusObjectNameCollision)
         return {{}, ERROR_FILE_EXISTS};
     if (result != 0)

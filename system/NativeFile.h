@@ -22,9 +22,10 @@ bool IsNameInFolder(std::wstring_view name);
 // reads and writes, as CreateFileW would with the same access and sharing; a
 // reparse point at the name is opened itself, never followed, and a folder is
 // never opened. ERROR_INVALID_NAME for a name that is not one of the folder's
-// own, or the system's error.
+// own, or the system's error. Written through: every change through the
+// handle (a rename too) is on the disk before the call returns.
 Checked<UniqueFile> OpenInFolder(HANDLE folder, std::wstring_view name, unsigned long access, unsigned long share,
-                                 NativeDisposition disposition, unsigned long attributes = FILE_ATTRIBUTE_NORMAL);
+                                 NativeDisposition disposition, bool writtenThrough = false);
 
 // Gives the open file (opened with DELETE) that name in the open folder, in one
 // step, replacing what stands at the name when asked (a link there is replaced
