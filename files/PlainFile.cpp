@@ -152,6 +152,18 @@ Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access
     return {std::move(file), ERROR_SUCCESS};
 }
 
+Checked<UniqueFile> OpenPlainFileIn(const HeldFolder& folder, const std::wstring& name, unsigned long access,
+                                    unsigned long share, OtherNames otherNames)
+{
+    Checked<UniqueFile> opened = folder.OpenFile(name, access, share, NativeDisposition::OpenExisting);
+    if (!opened.Found())
+        return opened;
+    const std::wstring path = IncludeTrailingSeparator(folder.Path()) + name;
+    if (const unsigned long error = PlainOrError(opened.value.get(), path, otherNames); error != ERROR_SUCCESS)
+        return {{}, error};
+    return opened;
+}
+
 unsigned long OpenedPlainFileError(HANDLE file, const std::wstring& path)
 {
     return PlainOrError(file, path, OtherNames::Refused);
@@ -249,13 +261,9 @@ unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames)
 
 unsigned long DeletePlainFileIn(const HeldFolder& folder, const std::wstring& name, OtherNames otherNames)
 {
-    const Checked<UniqueFile> opened = folder.OpenFile(name, kDeleteAccess, 0, NativeDisposition::OpenExisting);
-    if (!opened.Found())
-        return opened.error;
-    const std::wstring path = IncludeTrailingSeparator(folder.Path()) + name;
-    if (const unsigned long error = PlainOrError(opened.value.get(), path, otherNames); error != ERROR_SUCCESS)
-        return error;
-    return DeleteOpenPlainFile(opened.value.get(), path);
+    const Checked<UniqueFile> plain = OpenPlainFileIn(folder, name, kDeleteAccess, 0, otherNames);
+    return plain.Found() ? DeleteOpenPlainFile(plain.value.get(), IncludeTrailingSeparator(folder.Path()) + name)
+                         : plain.error;
 }
 
 Checked<bool> SetReadOnly(HANDLE file, const std::wstring& path, bool readOnly)
@@ -296,26 +304,30 @@ Checked<bool> SetReadOnly(HANDLE file, const std::wstring& path, bool readOnly)
 
 namespace {
 
-// A plain file opened to change its attributes, sharing everything (a second name allowed).
-Checked<UniqueFile> OpenForAttributes(const std::wstring& path)
+// A plain file opened to change its attributes, sharing everything (a second
+// name allowed); through the folder's handle where it is held.
+Checked<UniqueFile> OpenForAttributes(const std::wstring& path, const HeldFolder* folder)
 {
-    return OpenPlainFile(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, OtherNames::Allowed);
+    constexpr unsigned long access = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                            share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    if (folder && folder->Held())
+        return OpenPlainFileIn(*folder, ExtractFileName(path), access, share, OtherNames::Allowed);
+    return OpenPlainFile(path, access, share, OPEN_EXISTING, 0, OtherNames::Allowed);
 }
 
 } // namespace
 
-Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path)
+Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path, const HeldFolder* folder)
 {
-    const Checked<UniqueFile> plain = OpenForAttributes(path);
+    const Checked<UniqueFile> plain = OpenForAttributes(path, folder);
     if (!plain.Found())
         return {false, plain.error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : plain.error};
     return SetReadOnly(plain.value.get(), path, false);
 }
 
-unsigned long SetReadOnlyOfPlainFile(const std::wstring& path)
+unsigned long SetReadOnlyOfPlainFile(const std::wstring& path, const HeldFolder* folder)
 {
-    const Checked<UniqueFile> plain = OpenForAttributes(path);
+    const Checked<UniqueFile> plain = OpenForAttributes(path, folder);
     return plain.Found() ? SetReadOnly(plain.value.get(), path, true).error : plain.error;
 }
 

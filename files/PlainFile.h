@@ -29,6 +29,11 @@ Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access
                                   unsigned long disposition, unsigned long flags,
                                   OtherNames otherNames = OtherNames::Refused);
 
+// OpenPlainFile of an existing file of a held folder, named by its name there
+// and reached through the folder's handle, never by a path.
+Checked<UniqueFile> OpenPlainFileIn(const HeldFolder& folder, const std::wstring& name, unsigned long access,
+                                    unsigned long share, OtherNames otherNames = OtherNames::Refused);
+
 // Whether a file opened by its path (a link at its end followed) is a plain
 // file reached by its own name, under that one name: ERROR_SUCCESS, or the
 // error OpenPlainFile refuses it with.
@@ -85,12 +90,12 @@ Checked<bool> SetReadOnly(HANDLE file, const std::wstring& path, bool readOnly);
 
 // Clears the read-only attribute of the plain file at the path (a second name
 // allowed), so that Windows lets it be replaced: whether it had it. A file that
-// is not there had none.
-Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path);
+// is not there had none. With the path's folder held, through its handle.
+Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path, const HeldFolder* folder = nullptr);
 
 // Gives the plain file at the path (a second name allowed) the read-only
 // attribute: ERROR_SUCCESS or the system's error.
-unsigned long SetReadOnlyOfPlainFile(const std::wstring& path);
+unsigned long SetReadOnlyOfPlainFile(const std::wstring& path, const HeldFolder* folder = nullptr);
 
 // Renames the open file (opened with DELETE) from its path to another in the
 // same volume, replacing whatever name stands there (a link is replaced, never

@@ -61,6 +61,24 @@ Checked<TemporaryFile> CreateTemporaryBeside(const std::wstring& target)
     return {{}, error};
 }
 
+// The same, made in the held folder through its handle; with DELETE, so that
+// it is removed through its own handle when the copy fails.
+Checked<TemporaryFile> CreateTemporaryIn(const HeldFolder& folder)
+{
+    unsigned long error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const std::wstring name = NextTemporaryName();
+        Checked<UniqueFile> file = folder.OpenFile(name, GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE,
+                                                   FILE_SHARE_DELETE, NativeDisposition::CreateNew);
+        if (file.Found())
+            return {{std::move(file.value), IncludeTrailingSeparator(folder.Path()) + name}, ERROR_SUCCESS};
+        error = file.error;
+        if (error != ERROR_FILE_EXISTS)
+            break;
+    }
+    return {{}, error};
+}
+
 // How a copy of the bytes ended: ERROR_SUCCESS, or the error and which of the
 // two files it was on.
 struct CopyEnd {
@@ -129,38 +147,63 @@ bool IsReadOnly(HANDLE file)
 
 // Clears the attribute of a read-only target just before its replace, as
 // installers do. A target that is not there, or not a plain file (a link at its
-// name is replaced, never followed), is left as it is.
-bool ClearReadOnlyBeforeReplace(const std::wstring& target)
+// name is replaced, never followed), is left as it is. With the target's
+// folder held, it is changed through the folder's handle.
+bool ClearReadOnlyBeforeReplace(const std::wstring& target, const HeldFolder* folder)
 {
     // Asked of its name first, one call: only a read-only target is opened,
     // checked and changed, through that checked handle.
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
         return false;
-    const Checked<bool> was = ClearReadOnlyOfPlainFile(target);
+    const Checked<bool> was = ClearReadOnlyOfPlainFile(target, folder);
     return was.Found() && was.value;
+}
+
+// Renames the copy (open, at `from` in the held folder) over `to` there in one
+// step, as MoveFileExW does with MOVEFILE_WRITE_THROUGH: through a handle of
+// its own opened to write through, checked to be the very file written.
+unsigned long RenameWrittenThrough(const HeldFolder& folder, HANDLE copy, const std::wstring& from,
+                                   const std::wstring& to)
+{
+    const Checked<UniqueFile> moving =
+        folder.OpenFile(from, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        NativeDisposition::OpenExisting, true);
+    if (!moving.Found())
+        return moving.error;
+    // One folder, so one volume: the file's id there says which file it is.
+    const Checked<FileIdentity> written = IdentityOnItsVolume(copy), there = IdentityOnItsVolume(moving.value.get());
+    if (!written.Found() || !there.Found())
+        return written.Found() ? there.error : written.error;
+    if (!SameFile(written.value, there.value))
+        return ERROR_FILE_CORRUPT;
+    return folder.Rename(moving.value.get(), to, true);
 }
 
 // Renames `from` over the target in one step, tried again while another program
 // holds the target for a moment; a read-only target is replaced too (said in
 // `wasReadOnly`: the file it named, under any other name it has, is left
 // without the attribute). With `replacement` (the open file at `from`), what
-// takes the target's place gets the attribute the target had.
+// takes the target's place gets the attribute the target had. With the
+// target's folder held, `replacement` is renamed through it (journal rule J10).
 unsigned long ReplaceTarget(const std::wstring& from, const std::wstring& target, HANDLE replacement,
-                            CopyObserver& observer, RetryBudget& budget, bool& wasReadOnly)
+                            CopyObserver& observer, RetryBudget& budget, bool& wasReadOnly,
+                            const HeldFolder* folder = nullptr)
 {
-    wasReadOnly = ClearReadOnlyBeforeReplace(target);
+    wasReadOnly = ClearReadOnlyBeforeReplace(target, folder);
     if (wasReadOnly && replacement)
         SetReadOnly(replacement, from, true);
     const unsigned long error = WithRetries(
         [&]() -> unsigned long {
+            if (folder)
+                return RenameWrittenThrough(*folder, replacement, ExtractFileName(from), ExtractFileName(target));
             return MoveFileExW(from.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                        ? ERROR_SUCCESS
                        : GetLastError();
         },
         observer.Pauser(), budget);
     if (wasReadOnly && error != ERROR_SUCCESS) {
-        SetReadOnlyOfPlainFile(target);
+        SetReadOnlyOfPlainFile(target, folder);
         if (replacement)
             SetReadOnly(replacement, from, false); // so that it can be removed
         wasReadOnly = false;
@@ -257,7 +300,8 @@ SafeCopyResult CopyOpenFileSafely(HANDLE input, const std::wstring& target, Copy
     std::optional<Sha256::Hash> digest;
     if (options.digest)
         digest.emplace(*options.digest);
-    Checked<TemporaryFile> temporary = CreateTemporaryBeside(target);
+    const HeldFolder* folder = options.folder && options.folder->Held() ? options.folder : nullptr;
+    Checked<TemporaryFile> temporary = folder ? CreateTemporaryIn(*folder) : CreateTemporaryBeside(target);
     if (!temporary.Found())
         return Failed(temporary.error, CopyFailure::Target);
     UniqueFile& copy = temporary.value.file;
@@ -276,11 +320,15 @@ SafeCopyResult CopyOpenFileSafely(HANDLE input, const std::wstring& target, Copy
     if (readOnly)
         SetReadOnly(copy.get(), temporaryPath, true);
     if (error == ERROR_SUCCESS) {
-        error = ReplaceTarget(temporaryPath, target, copy.get(), observer, budget, result.replacedReadOnly);
+        error = ReplaceTarget(temporaryPath, target, copy.get(), observer, budget, result.replacedReadOnly, folder);
         failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Target;
     }
     if (error != ERROR_SUCCESS && readOnly)
         SetReadOnly(copy.get(), temporaryPath, false); // so that it can be removed
+    if (error != ERROR_SUCCESS && folder) {
+        DeleteWhenClosed(copy.get());
+        return Failed(error, failure);
+    }
     copy.reset();
     if (error != ERROR_SUCCESS) {
         DeleteFileW(temporaryPath.c_str());
@@ -395,6 +443,7 @@ SafeCopyResult LinkIntoPlace(HANDLE file, const HeldFolder& folder, const std::w
             return Failed(GetLastError(), CopyFailure::Source);
         SafeCopyOptions asItIs;
         asItIs.readOnlyAsSource = true;
+        asItIs.folder = &folder;
         return CopyOpenFileSafely(file, target, observer, budget, asItIs);
     }
     if (error != ERROR_SUCCESS)
@@ -415,11 +464,11 @@ SafeCopyResult LinkIntoPlace(HANDLE file, const HeldFolder& folder, const std::w
                                                          : (identity.Found() ? linked.error : identity.error),
                       CopyFailure::Source);
     }
-    const bool wasReadOnly = ClearReadOnlyBeforeReplace(target);
+    const bool wasReadOnly = ClearReadOnlyBeforeReplace(target, &folder);
     error = WithRetries([&] { return folder.Rename(link.value.get(), name, true); }, observer.Pauser(), budget);
     if (error != ERROR_SUCCESS) {
         if (wasReadOnly)
-            SetReadOnlyOfPlainFile(target);
+            SetReadOnlyOfPlainFile(target, &folder);
         RemoveOpenName(link.value.get(), IncludeTrailingSeparator(ExtractFileDir(target)) + linkName);
         return Failed(error, CopyFailure::Target);
     }

@@ -24,6 +24,9 @@ struct SafeCopyOptions {
     std::function<unsigned long(const std::string& sha256, RetryBudget& budget)> beforeReplace;
     // The copy gets the source's read-only attribute, whatever the target had.
     bool readOnlyAsSource = false;
+    // The target's folder, held: the copy is made there and put in the
+    // target's place through its handle, never by a path (journal rule J10).
+    const HeldFolder* folder = nullptr;
 };
 
 // Which file a copy failed on, so that "in use" is asked of that one only.

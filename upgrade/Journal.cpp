@@ -432,11 +432,9 @@ Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::strin
         return {{}, first.error};
     if (first.error == ERROR_SUCCESS)
         return keptAs(first);
-    // The name is taken (journal rule J9). Only the very file being kept (a
-    // keep or an undo cut off since left it so) is taken as it is, known by its
-    // whole identity (its folder and the journal's may be on two volumes): no
-    // other file is read, its bytes would tell what it holds. Anything else
-    // there is replaced by a keep of this form.
+    // The name is taken (journal rule J9), perhaps by a keep or an undo cut
+    // off: known by its whole identity, since the form's folder and the
+    // journal's may be on two volumes.
     const Checked<FileIdentity> form = IdentityOf(plain.value.get());
     if (!form.Found())
         return form;

@@ -122,6 +122,7 @@ FormResult PutBack(const JournalForm& form, const HeldFolder& system, const std:
             return copied == form.before ? ERROR_SUCCESS : static_cast<unsigned long>(ERROR_FILE_CORRUPT);
         };
         verified.readOnlyAsSource = true;
+        verified.folder = &system;
         restored = CopyOpenFileSafely(file, target, progress, budget, verified);
     }
     if (restored.error != ERROR_SUCCESS)

@@ -30,14 +30,15 @@ FormSetId FormSetIdOfInstalled(const std::vector<FormResult>& installed, const S
 // installed in list order, its old bytes kept before its replace.
 class FormInstaller {
 public:
-    FormInstaller(const FormList& forms, UpgradeReport& report, const HeldFolder& installation,
+    FormInstaller(const FormList& forms, UpgradeReport& report, const HeldInstallation& held,
                   UpgradeProgress& progress, const Sha256& sha256)
         : forms_(forms), report_(report), progress_(progress), sha256_(sha256),
-          journal_(*report.installationFolder, installation),
+          journal_(*report.installationFolder, held.folder),
           change_(journal_, report.keepsRecord), surveys_(forms.names.size())
     {
         report_.forms.resize(forms.names.size());
         options_.digest = &sha256_;
+        options_.folder = &held.system;
         options_.beforeReplace = [this](const std::string&, RetryBudget& budget) {
             const auto at = static_cast<std::size_t>(index_);
             return change_.KeepBefore(forms_.names[at], TargetOf(index_), surveys_[at].targetSha256, sha256_,
@@ -182,7 +183,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
     report.keepsRecord = !request.installationFolder || IsRegisteredInstallation(*request.installationFolder);
     report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder);
     NoteVirtualStoreCopies(forms, report);
-    FormInstaller installer(forms, report, held.folder, progress, sha256);
+    FormInstaller installer(forms, report, held, progress, sha256);
     report.leftoversRemoved += installer.RemoveCutOffWrites(); // journal rule J8
     const int formCount = static_cast<int>(forms.names.size());
     progress.Starting(formCount);

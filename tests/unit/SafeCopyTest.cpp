@@ -370,6 +370,54 @@ TEST(SafeCopy, OnlyTheFileOpenedIsLinkedIntoPlace)
     EXPECT_EQ(FolderListing(folder.Path()), L"form.tqf kept moved") << "no temporary file left";
 }
 
+TEST(SafeCopy, ACopyIntoAHeldFolderIsMadeAndPutInPlaceThroughItsHandle)
+{
+    TempFolder top;
+    MakeFolder(top / L"above");
+    MakeFolder(top / L"above\\held");
+    WriteTextFile(top / L"new.tqf", "new");
+    WriteTextFile(top / L"newer.tqf", "newer");
+    WriteTextFile(top / L"above\\held\\form.tqf", "old");
+    MakeReadOnly(top / L"above\\held\\form.tqf");
+    Checked<HeldFolder> held = HeldFolder::Hold(top / L"above\\held", false);
+    ASSERT_TRUE(held.Found());
+    CountedPauses pauses;
+    RetryBudget budget;
+    SafeCopyOptions options;
+    options.folder = &held.value;
+    const SafeCopyResult copied =
+        CopyFileSafely(top / L"new.tqf", top / L"above\\held\\form.tqf", pauses, budget, options);
+    ASSERT_EQ(copied.error, 0u);
+    EXPECT_TRUE(copied.replacedReadOnly);
+    EXPECT_EQ(ReadTextFile(top / L"above\\held\\form.tqf"), "new");
+    EXPECT_TRUE(IsReadOnly(top / L"above\\held\\form.tqf"));
+    EXPECT_EQ(FolderListing(top / L"above\\held"), L"form.tqf") << "no temporary file left";
+
+    // The folder above renamed, and another read-only form made where the path
+    // led: the copy never writes, renames or changes anything there.
+    ASSERT_TRUE(MoveFileExW((top / L"above").c_str(), (top / L"moved").c_str(), 0)) << GetLastError();
+    MakeFolder(top / L"above");
+    MakeFolder(top / L"above\\held");
+    WriteTextFile(top / L"above\\held\\form.tqf", "someone's");
+    MakeReadOnly(top / L"above\\held\\form.tqf");
+    const SafeCopyResult again =
+        CopyFileSafely(top / L"newer.tqf", top / L"above\\held\\form.tqf", pauses, budget, options);
+    EXPECT_EQ(ReadTextFile(top / L"above\\held\\form.tqf"), "someone's");
+    EXPECT_TRUE(IsReadOnly(top / L"above\\held\\form.tqf"));
+    EXPECT_EQ(FolderListing(top / L"above\\held"), L"form.tqf");
+    // Windows puts it in the folder held. Wine renames and deletes an open file
+    // by the path it was opened by, which fails once a folder above has moved:
+    // the copy fails, and its temporary file waits for the next clean-up.
+    EXPECT_EQ(ReadTextFile(top / L"moved\\held\\form.tqf"), again.error == ERROR_SUCCESS ? "newer" : "new");
+    if (again.error != ERROR_SUCCESS) {
+        EXPECT_LE(RemoveLeftoverTemporaries(top / L"moved\\held"), 1);
+    }
+    EXPECT_EQ(FolderListing(top / L"moved\\held"), L"form.tqf") << "no temporary file left";
+    held.value.LetGo();
+    ClearReadOnlyOfPlainFile(top / L"moved\\held\\form.tqf");
+    ClearReadOnlyOfPlainFile(top / L"above\\held\\form.tqf");
+}
+
 TEST(HeldFolder, ItsFilesAreMadeLinkedAndRenamedThroughItsHandle)
 {
     TempFolder top;
