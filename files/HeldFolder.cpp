@@ -84,3 +84,28 @@ Checked<FileIdentity> HeldFolder::Identity() const
         return {{}, ERROR_INVALID_HANDLE};
     return IdentityOf(handle_.get());
 }
+
+Checked<UniqueFile> HeldFolder::OpenPlainFile(const std::wstring& name, unsigned long access, unsigned long share,
+                                              OtherNames otherNames) const
+{
+    Checked<UniqueFile> opened = OpenFile(name, access, share, NativeDisposition::OpenExisting);
+    if (!opened.Found())
+        return opened;
+    if (const unsigned long error = OpenedPlainFileError(opened.value.get(), PathOf(name), otherNames);
+        error != ERROR_SUCCESS)
+        return {{}, error};
+    return opened;
+}
+
+unsigned long HeldFolder::DeletePlainFile(const std::wstring& name, OtherNames otherNames) const
+{
+    // Unshared: it opens only while no program holds the file.
+    const Checked<UniqueFile> plain = OpenPlainFile(name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+                                                    otherNames);
+    return plain.Found() ? DeleteOpenPlainFile(plain.value.get(), PathOf(name)) : plain.error;
+}
+
+std::wstring HeldFolder::PathOf(const std::wstring& name) const
+{
+    return IncludeTrailingSeparator(path_) + name;
+}

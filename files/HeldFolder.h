@@ -5,6 +5,7 @@
 // system refuses to rename a folder with something open below it, any folder
 // above it). Its name then reaches the folder that was checked for as long as
 // the work lasts: no link can be put in its place meanwhile.
+#include "files/PlainFile.h"
 #include "system/Checked.h"
 #include "system/FileIdentity.h"
 #include "system/Handles.h"
@@ -44,6 +45,11 @@ public:
         return RenameIntoFolder(file, handle_.get(), name, replace);
     }
     unsigned long Link(HANDLE file, std::wstring_view name) const { return LinkIntoFolder(file, handle_.get(), name); }
+    // OpenPlainFile and DeletePlainFile (PlainFile.h) of an existing file of
+    // the folder, named by its name in it and reached through the handle held.
+    Checked<UniqueFile> OpenPlainFile(const std::wstring& name, unsigned long access, unsigned long share,
+                                      OtherNames otherNames = OtherNames::Refused) const;
+    unsigned long DeletePlainFile(const std::wstring& name, OtherNames otherNames = OtherNames::Refused) const;
 
     // Lets the folder go, so that it can be removed.
     void LetGo()
@@ -53,6 +59,10 @@ public:
     }
 
 private:
+    // The path of a file of the folder: the final path a plain file is checked
+    // against, and the name XP changes attributes by.
+    std::wstring PathOf(const std::wstring& name) const;
+
     std::wstring path_;
     UniqueFile handle_;
     UniqueFile link_; // the trusted link at its name, where one leads to it

@@ -152,21 +152,9 @@ Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access
     return {std::move(file), ERROR_SUCCESS};
 }
 
-Checked<UniqueFile> OpenPlainFileIn(const HeldFolder& folder, const std::wstring& name, unsigned long access,
-                                    unsigned long share, OtherNames otherNames)
+unsigned long OpenedPlainFileError(HANDLE file, const std::wstring& path, OtherNames otherNames)
 {
-    Checked<UniqueFile> opened = folder.OpenFile(name, access, share, NativeDisposition::OpenExisting);
-    if (!opened.Found())
-        return opened;
-    const std::wstring path = IncludeTrailingSeparator(folder.Path()) + name;
-    if (const unsigned long error = PlainOrError(opened.value.get(), path, otherNames); error != ERROR_SUCCESS)
-        return {{}, error};
-    return opened;
-}
-
-unsigned long OpenedPlainFileError(HANDLE file, const std::wstring& path)
-{
-    return PlainOrError(file, path, OtherNames::Refused);
+    return PlainOrError(file, path, otherNames);
 }
 
 Checked<FileIdentity> IdentityOfPlainFile(const std::wstring& path)
@@ -232,11 +220,8 @@ Checked<unsigned long> AttributesOf(HANDLE file)
     return {found.value.attributes, found.error};
 }
 
-namespace {
-
-// Deletes the name the plain file was opened by, a read-only file too: the
-// attribute goes first, and comes back for the file's other names once this
-// one is marked.
+// A read-only file too: the attribute goes first, and comes back for the
+// file's other names once this one is marked.
 unsigned long DeleteOpenPlainFile(HANDLE plain, const std::wstring& path)
 {
     const Checked<bool> wasReadOnly = SetReadOnly(plain, path, false);
@@ -248,22 +233,12 @@ unsigned long DeleteOpenPlainFile(HANDLE plain, const std::wstring& path)
     return error;
 }
 
-// Unshared: it opens only while no program holds the file.
-constexpr unsigned long kDeleteAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
-
-} // namespace
-
 unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames)
 {
-    const Checked<UniqueFile> plain = OpenPlainFile(path, kDeleteAccess, 0, OPEN_EXISTING, 0, otherNames);
+    // Unshared: it opens only while no program holds the file.
+    const Checked<UniqueFile> plain = OpenPlainFile(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
+                                                    OPEN_EXISTING, 0, otherNames);
     return plain.Found() ? DeleteOpenPlainFile(plain.value.get(), path) : plain.error;
-}
-
-unsigned long DeletePlainFileIn(const HeldFolder& folder, const std::wstring& name, OtherNames otherNames)
-{
-    const Checked<UniqueFile> plain = OpenPlainFileIn(folder, name, kDeleteAccess, 0, otherNames);
-    return plain.Found() ? DeleteOpenPlainFile(plain.value.get(), IncludeTrailingSeparator(folder.Path()) + name)
-                         : plain.error;
 }
 
 Checked<bool> SetReadOnly(HANDLE file, const std::wstring& path, bool readOnly)
@@ -304,30 +279,26 @@ Checked<bool> SetReadOnly(HANDLE file, const std::wstring& path, bool readOnly)
 
 namespace {
 
-// A plain file opened to change its attributes, sharing everything (a second
-// name allowed); through the folder's handle where it is held.
-Checked<UniqueFile> OpenForAttributes(const std::wstring& path, const HeldFolder* folder)
+// A plain file opened to change its attributes, sharing everything (a second name allowed).
+Checked<UniqueFile> OpenForAttributes(const std::wstring& path)
 {
-    constexpr unsigned long access = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                            share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    if (folder && folder->Held())
-        return OpenPlainFileIn(*folder, ExtractFileName(path), access, share, OtherNames::Allowed);
-    return OpenPlainFile(path, access, share, OPEN_EXISTING, 0, OtherNames::Allowed);
+    return OpenPlainFile(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, OtherNames::Allowed);
 }
 
 } // namespace
 
-Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path, const HeldFolder* folder)
+Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path)
 {
-    const Checked<UniqueFile> plain = OpenForAttributes(path, folder);
+    const Checked<UniqueFile> plain = OpenForAttributes(path);
     if (!plain.Found())
         return {false, plain.error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : plain.error};
     return SetReadOnly(plain.value.get(), path, false);
 }
 
-unsigned long SetReadOnlyOfPlainFile(const std::wstring& path, const HeldFolder* folder)
+unsigned long SetReadOnlyOfPlainFile(const std::wstring& path)
 {
-    const Checked<UniqueFile> plain = OpenForAttributes(path, folder);
+    const Checked<UniqueFile> plain = OpenForAttributes(path);
     return plain.Found() ? SetReadOnly(plain.value.get(), path, true).error : plain.error;
 }
 

@@ -5,7 +5,6 @@
 // planted to make a program that runs as SYSTEM write, move or delete another
 // file. Only a plain file is worked on: not a folder, not a reparse point, and
 // under one name only.
-#include "files/HeldFolder.h"
 #include "system/Checked.h"
 #include "system/ErrorText.h"
 #include "system/FileIdentity.h"
@@ -29,15 +28,10 @@ Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access
                                   unsigned long disposition, unsigned long flags,
                                   OtherNames otherNames = OtherNames::Refused);
 
-// OpenPlainFile of an existing file of a held folder, named by its name there
-// and reached through the folder's handle, never by a path.
-Checked<UniqueFile> OpenPlainFileIn(const HeldFolder& folder, const std::wstring& name, unsigned long access,
-                                    unsigned long share, OtherNames otherNames = OtherNames::Refused);
-
 // Whether a file opened by its path (a link at its end followed) is a plain
-// file reached by its own name, under that one name: ERROR_SUCCESS, or the
-// error OpenPlainFile refuses it with.
-unsigned long OpenedPlainFileError(HANDLE file, const std::wstring& path);
+// file reached by its own name, under that one name (unless others are
+// allowed): ERROR_SUCCESS, or the error OpenPlainFile refuses it with.
+unsigned long OpenedPlainFileError(HANDLE file, const std::wstring& path, OtherNames otherNames = OtherNames::Refused);
 
 // The identity of a plain file, under any of its names (a second name is
 // allowed, a link is not), or the error it was refused or not found with.
@@ -72,10 +66,9 @@ Checked<unsigned long> NamesOf(HANDLE file);
 // The attributes of the open file or folder, or the system's error.
 Checked<unsigned long> AttributesOf(HANDLE file);
 
-// DeletePlainFile of a file of a held folder, named by its name there and
-// reached through the folder's handle, never by a path.
-unsigned long DeletePlainFileIn(const HeldFolder& folder, const std::wstring& name,
-                                OtherNames otherNames = OtherNames::Refused);
+// The same, of a plain file already open (with DELETE, FILE_READ_ATTRIBUTES
+// and FILE_WRITE_ATTRIBUTES) by the path given: the name it was opened by goes.
+unsigned long DeleteOpenPlainFile(HANDLE plain, const std::wstring& path);
 
 // Deletes the file when it is plain and no program holds it open, a read-only
 // one too (its other names keep the attribute, but on XP): ERROR_SUCCESS,
@@ -90,12 +83,12 @@ Checked<bool> SetReadOnly(HANDLE file, const std::wstring& path, bool readOnly);
 
 // Clears the read-only attribute of the plain file at the path (a second name
 // allowed), so that Windows lets it be replaced: whether it had it. A file that
-// is not there had none. With the path's folder held, through its handle.
-Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path, const HeldFolder* folder = nullptr);
+// is not there had none.
+Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path);
 
 // Gives the plain file at the path (a second name allowed) the read-only
 // attribute: ERROR_SUCCESS or the system's error.
-unsigned long SetReadOnlyOfPlainFile(const std::wstring& path, const HeldFolder* folder = nullptr);
+unsigned long SetReadOnlyOfPlainFile(const std::wstring& path);
 
 // Renames the open file (opened with DELETE) from its path to another in the
 // same volume, replacing whatever name stands there (a link is replaced, never

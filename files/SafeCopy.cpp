@@ -145,6 +145,21 @@ bool IsReadOnly(HANDLE file)
     return attributes.Found() && (attributes.value & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// Gives the plain target the read-only attribute or takes it away (a second
+// name allowed), through its folder's handle where that is held: whether it had
+// it. A target that is not there had none.
+Checked<bool> ChangeReadOnlyOfTarget(const std::wstring& target, const HeldFolder* folder, bool readOnly)
+{
+    if (!folder)
+        return readOnly ? Checked<bool>{false, SetReadOnlyOfPlainFile(target)} : ClearReadOnlyOfPlainFile(target);
+    const Checked<UniqueFile> plain =
+        folder->OpenPlainFile(ExtractFileName(target), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OtherNames::Allowed);
+    if (!plain.Found())
+        return {false, plain.error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : plain.error};
+    return SetReadOnly(plain.value.get(), target, readOnly);
+}
+
 // Clears the attribute of a read-only target just before its replace, as
 // installers do. A target that is not there, or not a plain file (a link at its
 // name is replaced, never followed), is left as it is. With the target's
@@ -156,7 +171,7 @@ bool ClearReadOnlyBeforeReplace(const std::wstring& target, const HeldFolder* fo
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
         return false;
-    const Checked<bool> was = ClearReadOnlyOfPlainFile(target, folder);
+    const Checked<bool> was = ChangeReadOnlyOfTarget(target, folder, false);
     return was.Found() && was.value;
 }
 
@@ -203,7 +218,7 @@ unsigned long ReplaceTarget(const std::wstring& from, const std::wstring& target
         },
         observer.Pauser(), budget);
     if (wasReadOnly && error != ERROR_SUCCESS) {
-        SetReadOnlyOfPlainFile(target, folder);
+        ChangeReadOnlyOfTarget(target, folder, true);
         if (replacement)
             SetReadOnly(replacement, from, false); // so that it can be removed
         wasReadOnly = false;
@@ -468,7 +483,7 @@ SafeCopyResult LinkIntoPlace(HANDLE file, const HeldFolder& folder, const std::w
     error = WithRetries([&] { return folder.Rename(link.value.get(), name, true); }, observer.Pauser(), budget);
     if (error != ERROR_SUCCESS) {
         if (wasReadOnly)
-            SetReadOnlyOfPlainFile(target, &folder);
+            ChangeReadOnlyOfTarget(target, &folder, true);
         RemoveOpenName(link.value.get(), IncludeTrailingSeparator(ExtractFileDir(target)) + linkName);
         return Failed(error, CopyFailure::Target);
     }

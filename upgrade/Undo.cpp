@@ -98,7 +98,7 @@ FormResult PutBack(const JournalForm& form, const HeldFolder& system, const std:
     if (form.before.empty()) {
         const unsigned long error = WithRetries(
             // Never through a link at its name: a user may have put one there.
-            [&] { return DeletePlainFileIn(system, form.name, OtherNames::Allowed); },
+            [&] { return system.DeletePlainFile(form.name, OtherNames::Allowed); },
             progress.Pauser(), budget);
         return error == ERROR_SUCCESS ? FormResult{form.name, FormStatus::Removed} : FailedOn(form.name, error, target);
     }
