@@ -175,6 +175,17 @@ bool ClearReadOnlyBeforeReplace(const std::wstring& target, const HeldFolder* fo
     return was.Found() && was.value;
 }
 
+// Whether two handles opened in one folder (so on one volume, where the file's
+// id says which file it is) are the same file: ERROR_SUCCESS,
+// ERROR_FILE_CORRUPT when they are not, or the error that kept it from being known.
+unsigned long SameFileInOneFolderError(HANDLE a, HANDLE b)
+{
+    const Checked<FileIdentity> first = IdentityOnItsVolume(a), second = IdentityOnItsVolume(b);
+    if (!first.Found() || !second.Found())
+        return first.Found() ? second.error : first.error;
+    return SameFile(first.value, second.value) ? ERROR_SUCCESS : static_cast<unsigned long>(ERROR_FILE_CORRUPT);
+}
+
 // Renames the copy (open, at `from` in the held folder) over `to` there in one
 // step, as MoveFileExW does with MOVEFILE_WRITE_THROUGH: through a handle of
 // its own opened to write through, checked to be the very file written.
@@ -186,12 +197,8 @@ unsigned long RenameWrittenThrough(const HeldFolder& folder, HANDLE copy, const 
                         NativeDisposition::OpenExisting, true);
     if (!moving.Found())
         return moving.error;
-    // One folder, so one volume: the file's id there says which file it is.
-    const Checked<FileIdentity> written = IdentityOnItsVolume(copy), there = IdentityOnItsVolume(moving.value.get());
-    if (!written.Found() || !there.Found())
-        return written.Found() ? there.error : written.error;
-    if (!SameFile(written.value, there.value))
-        return ERROR_FILE_CORRUPT;
+    if (const unsigned long error = SameFileInOneFolderError(copy, moving.value.get()); error != ERROR_SUCCESS)
+        return error;
     return folder.Rename(moving.value.get(), to, true);
 }
 
@@ -427,16 +434,6 @@ bool NoLinkHere(unsigned long error)
            error == ERROR_PATH_NOT_FOUND;
 }
 
-// Deletes the name an open file was opened by, a read-only one too, whose
-// other names keep the attribute (path: its name, asked only on XP).
-void RemoveOpenName(HANDLE file, const std::wstring& path)
-{
-    const Checked<bool> wasReadOnly = SetReadOnly(file, path, false);
-    DeleteWhenClosed(file);
-    if (wasReadOnly.Found() && wasReadOnly.value)
-        SetReadOnly(file, path, true);
-}
-
 } // namespace
 
 // journal rule J10
@@ -471,20 +468,19 @@ SafeCopyResult LinkIntoPlace(HANDLE file, const HeldFolder& folder, const std::w
     if (!link.Found())
         return Failed(link.error, CopyFailure::Target);
     // Windows links the file open itself; Wine links what its name leads to
-    // now, which is never put in place. One volume for both names: the file's id there says which file it is.
-    const Checked<FileIdentity> identity = IdentityOnItsVolume(file), linked = IdentityOnItsVolume(link.value.get());
-    if (!identity.Found() || !linked.Found() || !SameFile(identity.value, linked.value)) {
-        RemoveOpenName(link.value.get(), IncludeTrailingSeparator(ExtractFileDir(target)) + linkName);
-        return Failed(identity.Found() && linked.Found() ? static_cast<unsigned long>(ERROR_FILE_CORRUPT)
-                                                         : (identity.Found() ? linked.error : identity.error),
-                      CopyFailure::Source);
+    // now, which is never put in place. Either way the second name goes again
+    // on a failure; the file keeps its own.
+    const std::wstring linkPath = IncludeTrailingSeparator(folder.Path()) + linkName;
+    if (error = SameFileInOneFolderError(file, link.value.get()); error != ERROR_SUCCESS) {
+        DeleteOpenPlainFile(link.value.get(), linkPath);
+        return Failed(error, CopyFailure::Source);
     }
     const bool wasReadOnly = ClearReadOnlyBeforeReplace(target, &folder);
     error = WithRetries([&] { return folder.Rename(link.value.get(), name, true); }, observer.Pauser(), budget);
     if (error != ERROR_SUCCESS) {
         if (wasReadOnly)
             ChangeReadOnlyOfTarget(target, &folder, true);
-        RemoveOpenName(link.value.get(), IncludeTrailingSeparator(ExtractFileDir(target)) + linkName);
+        DeleteOpenPlainFile(link.value.get(), linkPath);
         return Failed(error, CopyFailure::Target);
     }
     return {};
