@@ -132,6 +132,32 @@ TEST_F(Deployment, ACompleteSilentRunRecordsTheFormSetAndLogsWhoRanIt)
     EXPECT_EQ(text[offsetAt + 3], ':') << text;
 }
 
+// A package an administrator copied onto a share may carry forms Windows marks
+// hidden or system (a synchronising tool's, a user's). The program leaves them
+// out of the run and of the id alike, so the id the help shows for a detection
+// rule is the one the run records.
+TEST_F(Deployment, TheHelpsIdIsTheRecordedOneWhereAFormIsHiddenOrSystem)
+{
+    for (const auto& [name, attribute] : {std::pair{L"hidden.tqf", FILE_ATTRIBUTE_HIDDEN},
+                                          std::pair{L"system.tqf", FILE_ATTRIBUTE_SYSTEM}}) {
+        const std::wstring form = bench.AddForm(name, "left out");
+        ASSERT_TRUE(SetFileAttributesW(form.c_str(), attribute)) << Utf8(name);
+    }
+    {
+        RunningProgram app(bench.program, L"/?");
+        const MessageBoxSeen help = app.WaitForBox();
+        EXPECT_NE(help.text.find(std::wstring(L"表格集：") + kTwoFormsId + L"（2 个表格）"), std::wstring::npos)
+            << Utf8(help.text);
+        app.Answer(help, IDOK);
+        bool showedAWindow = false;
+        EXPECT_EQ(app.WaitForExit(showedAWindow), kInstalled);
+    }
+    EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+    ExpectCompleteRecord();
+    EXPECT_FALSE(Exists(bench.Installed(L"hidden.tqf")));
+    EXPECT_FALSE(Exists(bench.Installed(L"system.tqf")));
+}
+
 TEST_F(Deployment, ACompleteWindowRunRecordsTheFormSetAndACheckNothing)
 {
     {
