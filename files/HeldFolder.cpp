@@ -85,10 +85,22 @@ Checked<FileIdentity> HeldFolder::Identity() const
     return IdentityOf(handle_.get());
 }
 
-Checked<UniqueFile> HeldFolder::OpenPlainFile(const std::wstring& name, unsigned long access, unsigned long share,
-                                              OtherNames otherNames) const
+Checked<std::vector<HeldFolder>> HeldFolder::HoldTheWay(const std::wstring& folder, bool trustedOnly)
 {
-    Checked<UniqueFile> opened = OpenFile(name, access, share, NativeDisposition::OpenExisting);
+    std::vector<HeldFolder> way;
+    for (const std::wstring& at : FoldersOnTheWay(folder)) {
+        Checked<HeldFolder> holding = Hold(at, trustedOnly);
+        if (!holding.Found())
+            return {{}, holding.error};
+        way.push_back(std::move(holding.value));
+    }
+    return {std::move(way), ERROR_SUCCESS};
+}
+
+Checked<UniqueFile> HeldFolder::OpenPlainFile(const std::wstring& name, unsigned long access, unsigned long share,
+                                              OtherNames otherNames, NativeDisposition disposition) const
+{
+    Checked<UniqueFile> opened = OpenFile(name, access, share, disposition);
     if (!opened.Found())
         return opened;
     if (const unsigned long error = OpenedPlainFileError(opened.value.get(), PathOf(name), otherNames);
@@ -103,6 +115,40 @@ unsigned long HeldFolder::DeletePlainFile(const std::wstring& name, OtherNames o
     const Checked<UniqueFile> plain = OpenPlainFile(name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
                                                     otherNames);
     return plain.Found() ? DeleteOpenPlainFile(plain.value.get(), PathOf(name)) : plain.error;
+}
+
+bool HeldFolder::Has(const std::wstring& name) const
+{
+    return OpenFile(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    NativeDisposition::OpenExisting)
+        .Found();
+}
+
+unsigned long HeldFolder::MakeFolder(const std::wstring& name) const
+{
+    return OpenFile(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    NativeDisposition::OpenAlways, {.folder = true})
+        .error;
+}
+
+unsigned long HeldFolder::LetGoAndRemoveIfEmpty()
+{
+    const Checked<FileIdentity> held = Identity();
+    LetGo();
+    if (!held.Found())
+        return held.error;
+    const UniqueFile atName(CreateFileW(path_.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!atName)
+        return GetLastError();
+    const Checked<FileIdentity> there = IdentityOf(atName.get());
+    if (!there.Found())
+        return there.error;
+    if (!SameFile(there.value, held.value))
+        return kNotAPlainFile;
+    // A folder with anything in it is refused (ERROR_DIR_NOT_EMPTY).
+    return DeleteWhenClosed(atName.get());
 }
 
 std::wstring HeldFolder::PathOf(const std::wstring& name) const

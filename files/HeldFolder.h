@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class HeldFolder {
 public:
@@ -25,6 +26,10 @@ public:
     // it trusts is held as well. ERROR_DIRECTORY for a file at its name, or
     // the system's error (ERROR_PATH_NOT_FOUND when it is not there).
     static Checked<HeldFolder> Hold(const std::wstring& path, bool trustedOnly);
+    // Every folder on the way to this one (FoldersOnTheWay), held as Hold holds
+    // each, from the top down; the first that cannot be held refuses the way
+    // with its error. None for a drive's or a share's root.
+    static Checked<std::vector<HeldFolder>> HoldTheWay(const std::wstring& folder, bool trustedOnly);
 
     bool Held() const { return static_cast<bool>(handle_); }
     // The path it was held by, which reaches it for as long as it is held.
@@ -36,20 +41,31 @@ public:
     // handle held, never by a path (journal rule J10): OpenInFolder,
     // RenameIntoFolder and LinkIntoFolder of system/NativeFile.h.
     Checked<UniqueFile> OpenFile(std::wstring_view name, unsigned long access, unsigned long share,
-                                 NativeDisposition disposition, bool writtenThrough = false) const
+                                 NativeDisposition disposition, const NativeOpenOptions& options = {}) const
     {
-        return OpenInFolder(handle_.get(), name, access, share, disposition, writtenThrough);
+        if (!handle_)
+            return {{}, ERROR_INVALID_HANDLE};
+        return OpenInFolder(handle_.get(), name, access, share, disposition, options);
     }
     unsigned long Rename(HANDLE file, std::wstring_view name, bool replace) const
     {
         return RenameIntoFolder(file, handle_.get(), name, replace);
     }
     unsigned long Link(HANDLE file, std::wstring_view name) const { return LinkIntoFolder(file, handle_.get(), name); }
-    // OpenPlainFile and DeletePlainFile (PlainFile.h) of an existing file of
-    // the folder, named by its name in it and reached through the handle held.
+    // OpenPlainFile and DeletePlainFile (PlainFile.h) of a file of the folder
+    // (existing, unless made where it is missing), named by its name in it and
+    // reached through the handle held.
     Checked<UniqueFile> OpenPlainFile(const std::wstring& name, unsigned long access, unsigned long share,
-                                      OtherNames otherNames = OtherNames::Refused) const;
+                                      OtherNames otherNames = OtherNames::Refused,
+                                      NativeDisposition disposition = NativeDisposition::OpenExisting) const;
     unsigned long DeletePlainFile(const std::wstring& name, OtherNames otherNames = OtherNames::Refused) const;
+    // Whether a file of that name is in the folder now, asked through the
+    // handle held: one being deleted is not.
+    bool Has(const std::wstring& name) const;
+    // Makes a folder of that name in it, through the handle held, unless one
+    // stands there: ERROR_SUCCESS, or the system's error (a file at the name
+    // is refused; a link there is left as it is, for Hold to judge).
+    unsigned long MakeFolder(const std::wstring& name) const;
 
     // Lets the folder go, so that it can be removed.
     void LetGo()
@@ -57,6 +73,11 @@ public:
         handle_.reset();
         link_.reset();
     }
+    // Lets it go and removes it when it is empty and its name still reaches
+    // it: what stands at the name is opened itself, checked to be the folder
+    // held, and only that is removed (a link put there meanwhile, and the
+    // folder it leads to, stay). ERROR_SUCCESS, or the error it stays with.
+    unsigned long LetGoAndRemoveIfEmpty();
 
 private:
     // The path of a file of the folder: the final path a plain file is checked

@@ -186,20 +186,21 @@ unsigned long SameFileInOneFolderError(HANDLE a, HANDLE b)
     return SameFile(first.value, second.value) ? ERROR_SUCCESS : static_cast<unsigned long>(ERROR_FILE_CORRUPT);
 }
 
-// Renames the copy (open, at `from` in the held folder) over `to` there in one
-// step, as MoveFileExW does with MOVEFILE_WRITE_THROUGH: through a handle of
-// its own opened to write through, checked to be the very file written.
+// Renames the copy (open, at `from` in the held folder) to `to` there in one
+// step, over what stands there when asked, as MoveFileExW does with
+// MOVEFILE_WRITE_THROUGH: through a handle of its own opened to write
+// through, checked to be the very file written.
 unsigned long RenameWrittenThrough(const HeldFolder& folder, HANDLE copy, const std::wstring& from,
-                                   const std::wstring& to)
+                                   const std::wstring& to, bool replace = true)
 {
     const Checked<UniqueFile> moving =
         folder.OpenFile(from, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        NativeDisposition::OpenExisting, true);
+                        NativeDisposition::OpenExisting, {.writtenThrough = true});
     if (!moving.Found())
         return moving.error;
     if (const unsigned long error = SameFileInOneFolderError(copy, moving.value.get()); error != ERROR_SUCCESS)
         return error;
-    return folder.Rename(moving.value.get(), to, true);
+    return folder.Rename(moving.value.get(), to, replace);
 }
 
 // Renames `from` over the target in one step, tried again while another program
@@ -359,33 +360,52 @@ SafeCopyResult CopyOpenFileSafely(HANDLE input, const std::wstring& target, Copy
     return result;
 }
 
-SafeCopyResult KeepUnderNewName(const std::wstring& file, const std::wstring& newName, CopyObserver& observer,
-                                RetryBudget& budget)
+// journal rule J10
+SafeCopyResult KeepUnderNewName(HANDLE file, const std::wstring& path, const HeldFolder& folder,
+                                const std::wstring& newName, CopyObserver& observer, RetryBudget& budget)
 {
-    if (CreateHardLinkW(newName.c_str(), file.c_str(), nullptr))
-        return {};
-    if (const DWORD linkError = GetLastError(); linkError == ERROR_ALREADY_EXISTS || linkError == ERROR_FILE_EXISTS)
+    const unsigned long linkError = folder.Link(file, newName);
+    if (linkError == ERROR_ALREADY_EXISTS || linkError == ERROR_FILE_EXISTS)
         return Failed(linkError, CopyFailure::Target);
+    if (linkError == ERROR_SUCCESS) {
+        // Windows links the file open itself; Wine links what its path leads
+        // to now, which is never kept.
+        const Checked<UniqueFile> link =
+            folder.OpenFile(newName, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NativeDisposition::OpenExisting);
+        if (!link.Found())
+            return Failed(link.error, CopyFailure::Target);
+        if (const unsigned long error = SameFileInOneFolderError(file, link.value.get()); error != ERROR_SUCCESS) {
+            DeleteWhenClosed(link.value.get());
+            return Failed(error, CopyFailure::Source);
+        }
+        return {};
+    }
     // No hard link here (FAT32, another volume, a share that allows none): a
-    // copy, flushed under a temporary name, then given its own, which it never
-    // takes from anything else.
-    const Checked<UniqueFile> input = OpenSource(file, observer, budget);
+    // copy of the bytes read from the file's path, checked to reach the very
+    // file, flushed under a temporary name and then given its own, which it
+    // never takes from anything else.
+    const Checked<UniqueFile> input = OpenSource(path, observer, budget);
     if (!input.Found())
         return Failed(input.error, CopyFailure::Source);
-    Checked<TemporaryFile> temporary = CreateTemporaryBeside(newName);
+    const Checked<FileIdentity> opened = IdentityOf(file), read = IdentityOf(input.value.get());
+    if (!opened.Found() || !read.Found())
+        return Failed(opened.Found() ? read.error : opened.error, CopyFailure::Source);
+    if (!SameFile(opened.value, read.value))
+        return Failed(ERROR_FILE_CORRUPT, CopyFailure::Source);
+    Checked<TemporaryFile> temporary = CreateTemporaryIn(folder);
     if (!temporary.Found())
         return Failed(temporary.error, CopyFailure::Target);
-    const std::wstring& temporaryPath = temporary.value.path;
-    const CopyEnd copied = WriteCopy(input.value.get(), temporary.value.file.get(), observer, nullptr);
+    const HANDLE copy = temporary.value.file.get();
+    const CopyEnd copied = WriteCopy(input.value.get(), copy, observer, nullptr);
     DWORD error = copied.error;
     CopyFailure failure = copied.failure;
-    temporary.value.file.reset();
-    if (error == ERROR_SUCCESS && !MoveFileExW(temporaryPath.c_str(), newName.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        error = GetLastError();
+    if (error == ERROR_SUCCESS) {
+        error = RenameWrittenThrough(folder, copy, ExtractFileName(temporary.value.path), newName, false);
         failure = CopyFailure::Target;
     }
     if (error != ERROR_SUCCESS) {
-        DeleteFileW(temporaryPath.c_str());
+        DeleteWhenClosed(copy);
         return Failed(error, failure);
     }
     SafeCopyResult result;
@@ -393,29 +413,35 @@ SafeCopyResult KeepUnderNewName(const std::wstring& file, const std::wstring& ne
     return result;
 }
 
-SafeCopyResult KeepInPlaceOf(const std::wstring& file, const std::wstring& newName, const std::string& sha256Hex,
-                             const Sha256& sha256, CopyObserver& observer, RetryBudget& budget)
+SafeCopyResult KeepInPlaceOf(HANDLE file, const std::wstring& path, const HeldFolder& folder,
+                             const std::wstring& newName, const std::string& sha256Hex, const Sha256& sha256,
+                             CopyObserver& observer, RetryBudget& budget)
 {
-    const std::wstring folder = IncludeTrailingSeparator(ExtractFileDir(newName));
-    std::wstring temporaryPath;
+    std::wstring temporaryName;
     SafeCopyResult kept = Failed(ERROR_FILE_EXISTS, CopyFailure::Target);
     for (int attempt = 0; attempt < kTemporaryNameAttempts &&
                           (kept.error == ERROR_FILE_EXISTS || kept.error == ERROR_ALREADY_EXISTS);
          ++attempt) {
-        temporaryPath = folder + NextTemporaryName();
-        kept = KeepUnderNewName(file, temporaryPath, observer, budget);
+        temporaryName = NextTemporaryName();
+        kept = KeepUnderNewName(file, path, folder, temporaryName, observer, budget);
     }
     if (kept.error != ERROR_SUCCESS)
         return kept;
-    const Checked<std::string> digest = DigestOfPlainFile(temporaryPath, sha256, OtherNames::Allowed);
-    DWORD error = !digest.Found() ? digest.error : digest.value != sha256Hex ? ERROR_FILE_CORRUPT : ERROR_SUCCESS;
+    // Its bytes read through the one handle that is checked and then renamed.
+    Checked<UniqueFile> keeping = folder.OpenPlainFile(temporaryName, GENERIC_READ, FILE_SHARE_READ |
+                                                             FILE_SHARE_DELETE, OtherNames::Allowed);
+    DWORD error = keeping.error;
+    if (keeping.Found()) {
+        const Checked<std::string> digest = sha256.HexOfOpenFile(keeping.value.get());
+        error = !digest.Found() ? digest.error : digest.value != sha256Hex ? ERROR_FILE_CORRUPT : ERROR_SUCCESS;
+    }
     // Never the read-only attribute of what holds the name cleared first: it
     // may be another file's second name.
-    if (error == ERROR_SUCCESS &&
-        !MoveFileExW(temporaryPath.c_str(), newName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = GetLastError();
+    if (error == ERROR_SUCCESS)
+        error = RenameWrittenThrough(folder, keeping.value.get(), temporaryName, newName);
+    keeping.value.reset();
     if (error != ERROR_SUCCESS) {
-        DeletePlainFile(temporaryPath, OtherNames::Allowed);
+        folder.DeletePlainFile(temporaryName, OtherNames::Allowed);
         return Failed(error, CopyFailure::Target);
     }
     return kept;
@@ -464,7 +490,7 @@ SafeCopyResult LinkIntoPlace(HANDLE file, const HeldFolder& folder, const std::w
     // form is back on the disk before the record of before is.
     Checked<UniqueFile> link = folder.OpenFile(linkName, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                               NativeDisposition::OpenExisting, true);
+                                               NativeDisposition::OpenExisting, {.writtenThrough = true});
     if (!link.Found())
         return Failed(link.error, CopyFailure::Target);
     // Windows links the file open itself; Wine links what its name leads to
@@ -495,20 +521,22 @@ unsigned long WriteAllAndFlush(HANDLE file, const std::string& bytes)
     return ERROR_SUCCESS;
 }
 
-unsigned long WriteFileSafely(const std::wstring& path, const std::string& bytes)
+// journal rule J10
+unsigned long WriteFileSafely(const HeldFolder& folder, const std::wstring& name, const std::string& bytes)
 {
-    Checked<TemporaryFile> temporary = CreateTemporaryBeside(path);
+    Checked<TemporaryFile> temporary = CreateTemporaryIn(folder);
     if (!temporary.Found())
         return temporary.error;
-    UniqueFile& file = temporary.value.file;
-    const std::wstring& temporaryPath = temporary.value.path;
-    DWORD error = WriteAllAndFlush(file.get(), bytes);
-    if (error == ERROR_SUCCESS &&
-        !MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = GetLastError();
-    file.reset();
+    const HANDLE file = temporary.value.file.get();
+    unsigned long error = WriteAllAndFlush(file, bytes);
+    // A program reading the file that moment (a virus scanner) keeps the
+    // replace out: tried again for a moment.
+    RetryBudget budget;
+    if (error == ERROR_SUCCESS)
+        error = WithRetries([&] { return RenameWrittenThrough(folder, file, ExtractFileName(temporary.value.path), name); },
+                            [](unsigned long milliseconds) { Sleep(milliseconds); }, budget);
     if (error != ERROR_SUCCESS)
-        DeleteFileW(temporaryPath.c_str());
+        DeleteWhenClosed(file);
     return error;
 }
 
@@ -536,12 +564,12 @@ bool IsCopyTemporaryName(const std::wstring& name)
 
 namespace {
 
-// Whether the file at this path is one of these files, under any of its names.
-bool IsOneOf(const std::wstring& path, const std::vector<FileIdentity>& files)
+// Whether the open file is one of these files, under any of its names.
+bool IsOneOf(HANDLE file, const std::vector<FileIdentity>& files)
 {
     if (files.empty())
         return false;
-    const Checked<FileIdentity> identity = IdentityOfPlainFile(path);
+    const Checked<FileIdentity> identity = IdentityOf(file);
     return identity.Found() && std::any_of(files.begin(), files.end(),
                                            [&](const FileIdentity& own) { return SameFile(own, identity.value); });
 }
@@ -549,16 +577,27 @@ bool IsOneOf(const std::wstring& path, const std::vector<FileIdentity>& files)
 } // namespace
 
 // journal rule J8
-int RemoveLeftoverTemporaries(const std::wstring& folder, const std::vector<FileIdentity>& ownFiles)
+int RemoveLeftoverTemporaries(const HeldFolder& folder, const std::vector<FileIdentity>& ownFiles)
 {
+    if (!folder.Held())
+        return 0; // left for a run that holds the folder
     int removed = 0;
-    for (const std::wstring& name : FindFiles(folder, std::wstring(kTemporaryPrefix) + L"*" + kTemporarySuffix).value) {
+    for (const std::wstring& name :
+         FindFiles(folder.Path(), std::wstring(kTemporaryPrefix) + L"*" + kTemporarySuffix).value) {
         // Only a plain file the program could have made, and only while no
-        // program holds it: a link of that name is left alone, and never
-        // followed; a second name of another file too, unless it is its own.
-        const std::wstring path = IncludeTrailingSeparator(folder) + name;
-        if (IsCopyTemporaryName(name) &&
-            DeletePlainFile(path, IsOneOf(path, ownFiles) ? OtherNames::Allowed : OtherNames::Refused) == ERROR_SUCCESS)
+        // program holds it (opened sharing nothing): a link of that name is
+        // left alone, and never followed; a second name of another file too,
+        // unless it is its own. What is checked is what is deleted.
+        if (!IsCopyTemporaryName(name))
+            continue;
+        const Checked<UniqueFile> plain = folder.OpenPlainFile(
+            name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, OtherNames::Allowed);
+        if (!plain.Found())
+            continue;
+        const Checked<unsigned long> names = NamesOf(plain.value.get());
+        if (!names.Found() || (names.value > 1 && !IsOneOf(plain.value.get(), ownFiles)))
+            continue;
+        if (DeleteOpenPlainFile(plain.value.get(), IncludeTrailingSeparator(folder.Path()) + name) == ERROR_SUCCESS)
             ++removed;
     }
     return removed;

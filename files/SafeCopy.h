@@ -78,20 +78,25 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
 SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
                               RetryBudget& budget, const SafeCopyOptions& options = {});
 
-// Keeps a file's bytes under a second name that nothing else has: a hard link
-// where the volume allows (no byte copied), else a copy flushed to disk under a
-// temporary name and then given that name. Never writes over anything: when
-// something stands at the name, ERROR_ALREADY_EXISTS (or ERROR_FILE_EXISTS).
-// Opening the file is tried again as CopyFileSafely does.
-SafeCopyResult KeepUnderNewName(const std::wstring& file, const std::wstring& newName, CopyObserver& observer,
-                                RetryBudget& budget);
+// Keeps the bytes of the open file (at `path`, opened with FILE_READ_ATTRIBUTES
+// and FILE_WRITE_ATTRIBUTES, as a link asks) under a name of the held folder
+// that nothing else has, through the folder's handle: a hard link of the very
+// file open where the volume allows (no byte copied), else a copy of the bytes
+// read from its path (checked to reach that same file, tried again as
+// CopyFileSafely does), flushed under a temporary name and then given that
+// name. Never writes over anything: when something stands at the name,
+// ERROR_ALREADY_EXISTS (or ERROR_FILE_EXISTS).
+SafeCopyResult KeepUnderNewName(HANDLE file, const std::wstring& path, const HeldFolder& folder,
+                                const std::wstring& newName, CopyObserver& observer, RetryBudget& budget);
 
-// Keeps a file's bytes under a name that another file holds: kept under a
-// temporary name beside it as KeepUnderNewName keeps it, its bytes read through
-// that name and checked against the digest, then renamed over the name (a link
-// there is replaced, never followed, and no other file is read or changed).
-SafeCopyResult KeepInPlaceOf(const std::wstring& file, const std::wstring& newName, const std::string& sha256Hex,
-                             const Sha256& sha256, CopyObserver& observer, RetryBudget& budget);
+// Keeps them under a name of the held folder that another file holds: kept
+// under a temporary name there as KeepUnderNewName keeps them, its bytes read
+// through one handle and checked against the digest, then renamed over the
+// name (a link there is replaced, never followed, and no other file is read
+// or changed).
+SafeCopyResult KeepInPlaceOf(HANDLE file, const std::wstring& path, const HeldFolder& folder,
+                             const std::wstring& newName, const std::string& sha256Hex, const Sha256& sha256,
+                             CopyObserver& observer, RetryBudget& budget);
 
 // The same, from a source already open (and checked) for reading, read from
 // where it stands.
@@ -112,10 +117,10 @@ SafeCopyResult LinkIntoPlace(HANDLE file, const HeldFolder& folder, const std::w
 // ERROR_SUCCESS or the system's error.
 unsigned long WriteAllAndFlush(HANDLE file, const std::string& bytes);
 
-// Writes the bytes as the whole file in the same safe way: a temporary file
-// beside it, flushed, then put in its place in one step. Returns ERROR_SUCCESS
-// or the system's error.
-unsigned long WriteFileSafely(const std::wstring& path, const std::string& bytes);
+// Writes the bytes as the whole file of that name in the held folder in the
+// same safe way, through the folder's handle: a temporary file there, flushed,
+// then put in its place in one step. Returns ERROR_SUCCESS or the system's error.
+unsigned long WriteFileSafely(const HeldFolder& folder, const std::wstring& name, const std::string& bytes);
 
 // The bytes of an open file from where it stands to its end, or the system's error.
 Checked<std::string> ReadOpenFile(HANDLE file);
@@ -124,8 +129,8 @@ Checked<std::string> ReadOpenFile(HANDLE file);
 bool IsCopyTemporaryName(const std::wstring& name);
 
 // Removes the temporary files that an earlier copy cut off midway left in the
-// folder: only plain files named in CopyFileSafely's pattern, and only those no
-// program holds open; one with other names only when it is one of ownFiles
-// (a file of the program's linked in, cut off before its rename). Returns how
-// many were removed.
-int RemoveLeftoverTemporaries(const std::wstring& folder, const std::vector<FileIdentity>& ownFiles = {});
+// held folder, through its handle: only plain files named in CopyFileSafely's
+// pattern, and only those no program holds open; one with other names only
+// when it is one of ownFiles (a file of the program's linked in, cut off
+// before its rename). Returns how many were removed; none from a folder not held.
+int RemoveLeftoverTemporaries(const HeldFolder& folder, const std::vector<FileIdentity>& ownFiles = {});

@@ -1,7 +1,8 @@
 #include "files/SharedAppend.h"
 
-#include "system/Handles.h"
 #include "files/PlainFile.h"
+#include "system/Handles.h"
+#include "system/Path.h"
 
 #include <windows.h>
 
@@ -20,14 +21,17 @@ bool IsHeldByOther(unsigned long error)
 
 // Reading is asked for only because a lock needs it; each write goes to the end
 // of the file, wherever other appenders left it.
-Checked<UniqueFile> OpenShared(const std::wstring& path, const PauseFor& pause, RetryBudget& budget)
+Checked<UniqueFile> OpenShared(const std::wstring& path, const HeldFolder* folder, const PauseFor& pause,
+                               RetryBudget& budget)
 {
     constexpr DWORD access = GENERIC_READ | FILE_APPEND_DATA;
     constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     Checked<UniqueFile> file;
     file.error = WithRetries(
         [&]() -> unsigned long {
-            file = OpenPlainFile(path, access, share, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+            file = folder ? folder->OpenPlainFile(ExtractFileName(path), access, share, OtherNames::Refused,
+                                                  NativeDisposition::OpenAlways)
+                          : OpenPlainFile(path, access, share, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
             return file.error;
         },
         pause, budget, IsHeldByOther);
@@ -54,17 +58,17 @@ bool WriteAtEnd(HANDLE file, const std::string& bytes)
 
 } // namespace
 
-unsigned long OpenForAppending(const std::wstring& path, const PauseFor& pause)
+unsigned long OpenForAppending(const std::wstring& path, const HeldFolder* folder, const PauseFor& pause)
 {
     RetryBudget budget(kWaitMs, kWaitMs);
-    return OpenShared(path, pause, budget).error;
+    return OpenShared(path, folder, pause, budget).error;
 }
 
-unsigned long AppendShared(const std::wstring& path, const std::string& headerWhenEmpty, const std::string& bytes,
-                           const PauseFor& pause)
+unsigned long AppendShared(const std::wstring& path, const HeldFolder* folder, const std::string& headerWhenEmpty,
+                           const std::string& bytes, const PauseFor& pause)
 {
     RetryBudget budget(kWaitMs, kWaitMs);
-    Checked<UniqueFile> opened = OpenShared(path, pause, budget);
+    Checked<UniqueFile> opened = OpenShared(path, folder, pause, budget);
     if (!opened.Found())
         return opened.error;
     UniqueFile file = std::move(opened.value);

@@ -38,7 +38,9 @@ struct NameInformation {
 };
 
 constexpr ULONG kObjCaseInsensitive = 0x40;
-constexpr ULONG kFileWriteThrough = 0x2, kFileSynchronousIoNonAlert = 0x20, kFileNonDirectoryFile = 0x40, kFileOpenReparsePoint = 0x200000;
+constexpr ULONG kFileDirectoryFile = 0x1, kFileWriteThrough = 0x2, kFileSynchronousIoNonAlert = 0x20,
+                kFileNonDirectoryFile = 0x40,
+                kFileDeleteOnClose = 0x1000, kFileOpenReparsePoint = 0x200000;
 constexpr int kFileRenameInformation = 10, kFileLinkInformation = 11, kFileDispositionInformation = 13;
 constexpr LONG kStatusObjectNameCollision = static_cast<LONG>(0xC0000035);
 
@@ -95,7 +97,7 @@ bool IsNameInFolder(std::wstring_view name)
 }
 
 Checked<UniqueFile> OpenInFolder(HANDLE folder, std::wstring_view name, unsigned long access, unsigned long share,
-                                 NativeDisposition disposition, bool writtenThrough)
+                                 NativeDisposition disposition, const NativeOpenOptions& options)
 {
     if (!IsNameInFolder(name))
         return {{}, ERROR_INVALID_NAME};
@@ -110,10 +112,13 @@ Checked<UniqueFile> OpenInFolder(HANDLE folder, std::wstring_view name, unsigned
     IoStatus status{};
     HANDLE opened = nullptr;
     const LONG result =
-        createFile(&opened, access | SYNCHRONIZE, &objectAttributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+        createFile(&opened, access | SYNCHRONIZE, &objectAttributes, &status, nullptr,
+                   options.hidden ? FILE_ATTRIBUTE_HIDDEN : options.folder ? 0 : FILE_ATTRIBUTE_NORMAL, share,
                    static_cast<ULONG>(disposition),
-                   kFileSynchronousIoNonAlert | kFileNonDirectoryFile | kFileOpenReparsePoint |
-                       (writtenThrough ? kFileWriteThrough : 0),
+                   kFileSynchronousIoNonAlert | (options.folder ? kFileDirectoryFile : kFileNonDirectoryFile) |
+                       kFileOpenReparsePoint |
+                       (options.writtenThrough ? kFileWriteThrough : 0) |
+                       (options.deleteOnClose ? kFileDeleteOnClose : 0),
                    nullptr, 0);
     if (result == kStatusObjectNameCollision)
         return {{}, ERROR_FILE_EXISTS};

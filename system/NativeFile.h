@@ -12,6 +12,22 @@
 enum class NativeDisposition : unsigned long {
     OpenExisting = 1, // FILE_OPEN
     CreateNew = 2,    // FILE_CREATE: ERROR_FILE_EXISTS where the name stands
+    OpenAlways = 3,   // FILE_OPEN_IF: opened where the name stands, else made
+};
+
+// What an open asks besides its access, sharing and disposition.
+struct NativeOpenOptions {
+    // Every change through the handle (a rename too) is on the disk before
+    // the call that makes it returns.
+    bool writtenThrough = false;
+    // The file goes once its last handle is closed, however the process ends;
+    // until then it is there, and an open that it shares nothing with fails
+    // with ERROR_SHARING_VIOLATION.
+    bool deleteOnClose = false;
+    // A file made by the open is hidden.
+    bool hidden = false;
+    // The name is a folder's, opened or made as one, never a file's.
+    bool folder = false;
 };
 
 // Whether a name names a file of a folder itself: not empty, no separator, no
@@ -21,11 +37,10 @@ bool IsNameInFolder(std::wstring_view name);
 // Opens (or makes) the file of that name in the open folder for synchronous
 // reads and writes, as CreateFileW would with the same access and sharing; a
 // reparse point at the name is opened itself, never followed, and a folder is
-// never opened. ERROR_INVALID_NAME for a name that is not one of the folder's
-// own, or the system's error. Written through: every change through the
-// handle (a rename too) is on the disk before the call returns.
+// opened only when asked for (and then nothing else is). ERROR_INVALID_NAME for a name that is not one of the folder's
+// own, or the system's error.
 Checked<UniqueFile> OpenInFolder(HANDLE folder, std::wstring_view name, unsigned long access, unsigned long share,
-                                 NativeDisposition disposition, bool writtenThrough = false);
+                                 NativeDisposition disposition, const NativeOpenOptions& options = {});
 
 // Gives the open file (opened with DELETE) that name in the open folder, in one
 // step, replacing what stands at the name when asked (a link there is replaced

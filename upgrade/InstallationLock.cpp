@@ -22,17 +22,18 @@ InstallationLock::InstallationLock(const std::wstring& installationFolder, const
                                    const Sha256& sha256)
     : folder_(JournalFolderOf(installationFolder))
 {
-    CreateDirectoryW(folder_.c_str(), nullptr);
+    installation.MakeFolder(kJournalFolderName);
     // Never in a folder a standard user has redirected with a link; held while
     // the lock is (journal rule J10).
     if (Checked<HeldFolder> held = HeldFolder::Hold(folder_, true); held.Found()) {
         heldFolder_ = std::move(held.value);
-        // A link at its name is opened itself, and only that name goes.
-        file_.reset(CreateFileW((IncludeTrailingSeparator(folder_) + kLockFileName).c_str(), GENERIC_READ | DELETE, 0,
-                                nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr));
-        if (file_ || GetLastError() == ERROR_SHARING_VIOLATION) {
+        // Made through the folder held; a link at its name is opened itself,
+        // and only that name goes.
+        Checked<UniqueFile> opened =
+            heldFolder_.OpenFile(kLockFileName, GENERIC_READ | DELETE, 0, NativeDisposition::OpenAlways,
+                                 {.deleteOnClose = true, .hidden = true});
+        if (opened.Found() || opened.error == ERROR_SHARING_VIOLATION) {
+            file_ = std::move(opened.value);
             held_ = static_cast<bool>(file_);
             return;
         }
@@ -44,7 +45,7 @@ InstallationLock::InstallationLock(const std::wstring& installationFolder, const
 InstallationLock::~InstallationLock()
 {
     file_.reset();
-    heldFolder_.LetGo();
     if (held_ && !named_)
-        RemoveDirectoryW(folder_.c_str()); // only when empty: a journal and what others put there stay
+        heldFolder_.LetGoAndRemoveIfEmpty(); // a journal and what others put there stay
+    heldFolder_.LetGo();
 }

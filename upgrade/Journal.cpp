@@ -230,7 +230,7 @@ std::optional<JournalContents> ReadJournal(const std::string& text)
 
 Journal::Journal(const std::wstring& installationFolder, const HeldFolder& installation)
     : folder_(JournalFolderOf(installationFolder)), path_(IncludeTrailingSeparator(folder_) + kJournalName),
-      trust_(installation)
+      installation_(installation), trust_(installation)
 {
 }
 
@@ -241,8 +241,8 @@ std::wstring Journal::KeptCopy(const std::string& sha256) const
 
 bool Journal::IsKeptCopy(const std::wstring& file, const std::string& sha256) const
 {
-    const Checked<FileIdentity> identity = IdentityOfPlainFile(file), kept = IdentityOfPlainFile(KeptCopy(sha256));
-    return identity.Found() && kept.Found() && SameFile(identity.value, kept.value);
+    const Checked<FileIdentity> identity = IdentityOfPlainFile(file);
+    return identity.Found() && KeptCopyIdentityIfItIs(sha256, identity.value).Found();
 }
 
 unsigned long Journal::HoldFolder() const
@@ -257,8 +257,8 @@ unsigned long Journal::HoldFolder() const
 
 unsigned long Journal::MakeFolder() const
 {
-    if (!CreateDirectoryW(folder_.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        return GetLastError();
+    if (const unsigned long error = installation_.MakeFolder(kJournalFolderName); error != ERROR_SUCCESS)
+        return error;
     return HoldFolder();
 }
 
@@ -266,7 +266,7 @@ Checked<std::string> Journal::ReadText() const
 {
     if (const unsigned long error = HoldFolder(); error != ERROR_SUCCESS)
         return {{}, error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error};
-    const Checked<UniqueFile> file = OpenPlainFile(path_, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+    const Checked<UniqueFile> file = held_.OpenPlainFile(kJournalName, GENERIC_READ, FILE_SHARE_READ);
     if (!file.Found())
         return {{}, file.error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : file.error};
     LARGE_INTEGER size{};
@@ -313,7 +313,7 @@ unsigned long Journal::Replace(const std::string& current, const std::string& ne
     // Written whole beside the journal's name first, then put in its place:
     // a cut leaves the old journal or the new one, never half of one.
     if (error == ERROR_SUCCESS)
-        error = WriteFileSafely(path_, next);
+        error = WriteFileSafely(held_, kJournalName, next);
     return error == ERROR_SUCCESS ? trust_.Settle(nextDigest) : error;
 }
 
@@ -363,19 +363,22 @@ unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, co
     return Replace({}, JournalText(fresh));
 }
 
-namespace {
-
-Checked<UniqueFile> OpenKeptCopyForItsIdentity(const std::wstring& kept)
+Checked<UniqueFile> Journal::OpenKeptCopy(const std::string& sha256, unsigned long access, unsigned long share) const
 {
-    return OpenPlainFile(kept, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         OPEN_EXISTING, 0, OtherNames::Allowed);
+    if (const unsigned long error = HoldFolder(); error != ERROR_SUCCESS)
+        return {{}, error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error};
+    return held_.OpenPlainFile(FromUtf8(sha256), access, share, OtherNames::Allowed);
 }
 
-// A kept copy's identity among the files of its volume, as this run compares
-// it again for every later form of the same bytes (journal rule J9).
-Checked<FileIdentity> KeptCopyIdentity(const std::wstring& kept)
+namespace {
+
+constexpr unsigned long kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+} // namespace
+
+Checked<FileIdentity> Journal::KeptCopyIdentity(const std::string& sha256) const
 {
-    const Checked<UniqueFile> plain = OpenKeptCopyForItsIdentity(kept);
+    const Checked<UniqueFile> plain = OpenKeptCopy(sha256, FILE_READ_ATTRIBUTES, kShareAll);
     if (!plain.Found())
         return {{}, plain.error};
     return IdentityOnItsVolume(plain.value.get());
@@ -383,9 +386,9 @@ Checked<FileIdentity> KeptCopyIdentity(const std::wstring& kept)
 
 // The same, through the same one open, when the kept copy is the very file of
 // this whole identity (journal rule J9); kNotAPlainFile when it is not, or is not there.
-Checked<FileIdentity> KeptCopyIdentityIfItIs(const std::wstring& kept, const FileIdentity& file)
+Checked<FileIdentity> Journal::KeptCopyIdentityIfItIs(const std::string& sha256, const FileIdentity& file) const
 {
-    const Checked<UniqueFile> plain = OpenKeptCopyForItsIdentity(kept);
+    const Checked<UniqueFile> plain = OpenKeptCopy(sha256, FILE_READ_ATTRIBUTES, kShareAll);
     if (!plain.Found())
         return {{}, kNotAPlainFile};
     const Checked<FileIdentity> whole = IdentityOf(plain.value.get());
@@ -394,40 +397,53 @@ Checked<FileIdentity> KeptCopyIdentityIfItIs(const std::wstring& kept, const Fil
     return IdentityOnItsVolume(plain.value.get());
 }
 
-} // namespace
+unsigned long Journal::MakeKeptCopyReadOnly(const std::string& sha256) const
+{
+    const Checked<UniqueFile> plain = OpenKeptCopy(sha256, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll);
+    return plain.Found() ? SetReadOnly(plain.value.get(), KeptCopy(sha256), true).error : plain.error;
+}
 
 // journal rule J1
 Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
                                     CopyObserver& observer, RetryBudget& budget,
                                     const FileIdentity* keptEarlier) const
 {
-    const std::wstring kept = KeptCopy(beforeSha256);
+    if (const unsigned long error = HoldFolder(); error != ERROR_SUCCESS)
+        return {{}, error};
+    const std::wstring keptName = FromUtf8(beforeSha256);
     // The copy this run kept for another form of the same bytes, still there
     // (journal rule J9): known by its identity alone, no other file is read.
     if (keptEarlier)
-        if (const Checked<FileIdentity> there = KeptCopyIdentity(kept);
+        if (const Checked<FileIdentity> there = KeptCopyIdentity(beforeSha256);
             there.Found() && SameFile(there.value, *keptEarlier))
             return there;
-    const Checked<UniqueFile> plain = OpenPlainFile(target, FILE_READ_ATTRIBUTES,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                    OPEN_EXISTING, 0);
-    if (plain.error == kNotAPlainFile) {
-        // Under several names: kept already only when one of them is the kept
-        // copy's (a keep cut off before its replace, or a try of it held).
-        const Checked<FileIdentity> form = IdentityOfPlainFile(target);
-        return form.Found() ? KeptCopyIdentityIfItIs(kept, form.value) : Checked<FileIdentity>{{}, kNotAPlainFile};
-    }
+    // The form opened once, with what a link of it asks; every later step is
+    // on this handle.
+    const Checked<UniqueFile> plain =
+        OpenPlainFile(target, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0,
+                      OtherNames::Allowed);
     if (!plain.Found())
         return {{}, plain.error};
+    const HANDLE form = plain.value.get();
+    const Checked<unsigned long> names = NamesOf(form);
+    if (!names.Found())
+        return {{}, names.error};
+    if (names.value > 1) {
+        // Under several names: kept already only when one of them is the kept
+        // copy's (a keep cut off before its replace, or a try of it held).
+        const Checked<FileIdentity> whole = IdentityOf(form);
+        return whole.Found() ? KeptCopyIdentityIfItIs(beforeSha256, whole.value)
+                             : Checked<FileIdentity>{{}, kNotAPlainFile};
+    }
     const auto keptAs = [&](const SafeCopyResult& result) -> Checked<FileIdentity> {
         if (result.error != ERROR_SUCCESS)
             return {{}, result.error};
-        return result.copied ? KeptCopyIdentity(kept) : IdentityOnItsVolume(plain.value.get());
+        return result.copied ? KeptCopyIdentity(beforeSha256) : IdentityOnItsVolume(form);
     };
     // Kept first, never asked beforehand whether the name is taken: a name that
     // is not there Wine looks for by reading the whole folder, thousands of
     // names in a large run; the keep itself never writes over one that is.
-    const SafeCopyResult first = KeepUnderNewName(target, kept, observer, budget);
+    const SafeCopyResult first = KeepUnderNewName(form, target, held_, keptName, observer, budget);
     if (first.error != ERROR_SUCCESS && first.error != ERROR_ALREADY_EXISTS && first.error != ERROR_FILE_EXISTS)
         return {{}, first.error};
     if (first.error == ERROR_SUCCESS)
@@ -435,12 +451,13 @@ Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::strin
     // The name is taken (journal rule J9), perhaps by a keep or an undo cut
     // off: known by its whole identity, since the form's folder and the
     // journal's may be on two volumes.
-    const Checked<FileIdentity> form = IdentityOf(plain.value.get());
-    if (!form.Found())
-        return form;
-    if (const Checked<FileIdentity> there = KeptCopyIdentityIfItIs(kept, form.value); there.error != kNotAPlainFile)
+    const Checked<FileIdentity> whole = IdentityOf(form);
+    if (!whole.Found())
+        return whole;
+    if (const Checked<FileIdentity> there = KeptCopyIdentityIfItIs(beforeSha256, whole.value);
+        there.error != kNotAPlainFile)
         return there;
-    return keptAs(KeepInPlaceOf(target, kept, beforeSha256, sha256, observer, budget));
+    return keptAs(KeepInPlaceOf(form, target, held_, keptName, beforeSha256, sha256, observer, budget));
 }
 
 bool Journal::MayHoldUnfinishedUpgrade() const
@@ -458,10 +475,16 @@ unsigned long Journal::Mark(JournalContents::State state) const
 
 void Journal::Remove(const JournalContents& contents) const
 {
-    for (const JournalForm& form : contents.forms)
-        if (!form.before.empty())
-            DeletePlainFile(KeptCopy(form.before), OtherNames::Allowed);
-    DeletePlainFile(path_);
+    if (HoldFolder() == ERROR_SUCCESS) {
+        for (const JournalForm& form : contents.forms)
+            if (!form.before.empty())
+                held_.DeletePlainFile(FromUtf8(form.before), OtherNames::Allowed);
+        held_.DeletePlainFile(kJournalName);
+        // A journal still there (held, or not deleted where it lies) stays
+        // trusted, and says what it said: a later run or undo takes it up.
+        if (held_.Has(kJournalName))
+            return;
+    }
     trust_.Forget();
     RemoveLeftovers();
 }
@@ -469,7 +492,7 @@ void Journal::Remove(const JournalContents& contents) const
 int Journal::RemoveCutOffWrites() const
 {
     // journal rule J8; a folder that is not there is not made for it
-    return HoldFolder() == ERROR_SUCCESS ? RemoveLeftoverTemporaries(folder_) : 0;
+    return HoldFolder() == ERROR_SUCCESS ? RemoveLeftoverTemporaries(held_) : 0;
 }
 
 // journal rule J8
@@ -478,8 +501,6 @@ void Journal::RemoveLeftovers() const
     if (HoldFolder() != ERROR_SUCCESS)
         return;
     RemoveCutOffWrites();
-    // Only when empty: what others put there stays. Held, it could not go;
-    // the installation's folder held keeps its name where it is meanwhile.
-    held_.LetGo();
-    RemoveDirectoryW(folder_.c_str());
+    // Only when empty: what others put there stays.
+    held_.LetGoAndRemoveIfEmpty();
 }

@@ -109,8 +109,16 @@ public:
     Checked<FileIdentity> Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
                                CopyObserver& observer, RetryBudget& budget,
                                const FileIdentity* keptEarlier = nullptr) const;
-    // Where the kept copy of bytes with this digest lies.
+    // Where the kept copy of bytes with this digest lies (the name said in
+    // messages; it is reached through the folder held, journal rule J10).
     std::wstring KeptCopy(const std::string& sha256) const;
+    // The kept copy of bytes with this digest, open (a second name allowed:
+    // forms that held the same bytes share it), or the error (ERROR_FILE_NOT_FOUND
+    // without it or its folder); its identity among the files of its volume;
+    // its read-only attribute given, as the form it keeps had it.
+    Checked<UniqueFile> OpenKeptCopy(const std::string& sha256, unsigned long access, unsigned long share) const;
+    Checked<FileIdentity> KeptCopyIdentity(const std::string& sha256) const;
+    unsigned long MakeKeptCopyReadOnly(const std::string& sha256) const;
     // Whether the file is another name of the kept copy of bytes with this
     // digest, as a keep or an undo cut off before its rename leaves a form.
     bool IsKeptCopy(const std::wstring& file, const std::string& sha256) const;
@@ -145,6 +153,7 @@ private:
     // refused with; made first when missing.
     unsigned long HoldFolder() const;
     unsigned long MakeFolder() const;
+    Checked<FileIdentity> KeptCopyIdentityIfItIs(const std::string& sha256, const FileIdentity& file) const;
     // The journal's bytes, whoever wrote them.
     Checked<std::string> ReadText() const;
     // The same, or kJournalNotTrusted when this program did not write that text.
@@ -156,6 +165,7 @@ private:
     unsigned long Replace(const std::string& current, const std::string& next) const;
 
     std::wstring folder_, path_;
+    const HeldFolder& installation_;
     mutable HeldFolder held_;
     JournalTrust trust_;
     mutable std::optional<Sha256> sha256_; // made when a text is first read or written

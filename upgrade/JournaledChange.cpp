@@ -60,7 +60,7 @@ void JournaledChange::KeepReadOnly(const std::wstring& name, const std::string& 
 {
     const JournalForm* listed = state_ == State::Begun ? listed_.Find(name) : nullptr;
     if (listed && !before.empty() && listed->before == before)
-        SetReadOnlyOfPlainFile(journal_.KeptCopy(before));
+        journal_.MakeKeptCopyReadOnly(before);
 }
 
 void JournaledChange::Installed(const std::wstring& package, const JournalForm& form)

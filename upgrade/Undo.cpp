@@ -69,13 +69,13 @@ FormNow LookAt(const JournalForm& form, const std::wstring& target, const Sha256
 // The kept copy of a form's bytes of before, open for reading (a second name
 // allowed: forms that held the same bytes share it), tried again while another
 // program holds it for a moment.
-Checked<UniqueFile> OpenKeptCopy(const std::wstring& kept, UpgradeProgress& progress, RetryBudget& budget)
+Checked<UniqueFile> OpenKeptCopy(const Journal& journal, const std::string& sha256, UpgradeProgress& progress,
+                                 RetryBudget& budget)
 {
     return ReadWithRetries(
         [&] {
             // Shared for deleting: its link is renamed into place while it is open.
-            return OpenPlainFile(kept, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
-                                 FILE_FLAG_SEQUENTIAL_SCAN, OtherNames::Allowed);
+            return journal.OpenKeptCopy(sha256, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE);
         },
         progress, budget);
 }
@@ -96,14 +96,18 @@ FormResult PutBack(const JournalForm& form, const HeldFolder& system, const std:
                    const Sha256& sha256, UpgradeProgress& progress, RetryBudget& budget)
 {
     if (form.before.empty()) {
-        const unsigned long error = WithRetries(
+        unsigned long error = WithRetries(
             // Never through a link at its name: a user may have put one there.
             [&] { return system.DeletePlainFile(form.name, OtherNames::Allowed); },
             progress.Pauser(), budget);
+        // Removed only once System says it is gone: a delete that took
+        // another file (Wine deletes by the path a file was opened by) is no removal.
+        if (error == ERROR_SUCCESS && system.Has(form.name))
+            error = ERROR_FILE_EXISTS;
         return error == ERROR_SUCCESS ? FormResult{form.name, FormStatus::Removed} : FailedOn(form.name, error, target);
     }
     const std::wstring kept = journal.KeptCopy(form.before);
-    const Checked<UniqueFile> opened = OpenKeptCopy(kept, progress, budget);
+    const Checked<UniqueFile> opened = OpenKeptCopy(journal, form.before, progress, budget);
     if (!opened.Found())
         return FailedOn(form.name, opened.error, kept);
     const HANDLE file = opened.value.get();
@@ -140,7 +144,7 @@ std::vector<FileIdentity> KeptCopiesOf(const Journal& journal, const JournalCont
     for (const JournalForm& form : contents.forms) {
         if (form.before.empty())
             continue;
-        if (const Checked<FileIdentity> identity = IdentityOfPlainFile(journal.KeptCopy(form.before)); identity.Found())
+        if (const Checked<FileIdentity> identity = journal.KeptCopyIdentity(form.before); identity.Found())
             kept.push_back(identity.value);
     }
     return kept;
@@ -215,7 +219,7 @@ bool ApplyUndo(UndoPlan& plan, JournaledChange& change, const Journal& journal, 
                UpgradeReport& report)
 {
     // A run or an undo cut off midway left its temporary files.
-    report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder, KeptCopiesOf(journal, plan.contents));
+    report.leftoversRemoved = RemoveLeftoverTemporaries(system, KeptCopiesOf(journal, plan.contents));
     const std::vector<JournalForm>& forms = plan.contents.forms;
     if (const ChangeRefused refused = change.BeginUndo(); refused.at == ChangeRefused::At::Journal) {
         report.outcome = UpgradeOutcome::JournalRefused;

@@ -83,10 +83,20 @@ std::wstring LogNotWrittenText(const std::wstring& logFile, unsigned long error)
 namespace {
 
 // Run with an administrator's rights, a log is written only where no link a
-// standard user could have made leads on the way to it.
-unsigned long LogFolderError(const std::wstring& logFile)
+// standard user could have made leads on the way to it: every folder on the
+// way held and checked through the handle that holds it, and the log reached
+// through the last one (journal rule J10). Without those rights, nothing is
+// held and the log is reached by its path.
+Checked<std::vector<HeldFolder>> HoldLogFolders(const std::wstring& logFile)
 {
-    return RunsElevated() ? TrustedPathError(ExtractFileDir(FullPathName(logFile))) : ERROR_SUCCESS;
+    if (!RunsElevated())
+        return {{}, ERROR_SUCCESS};
+    return HeldFolder::HoldTheWay(ExtractFileDir(FullPathName(logFile)), true);
+}
+
+const HeldFolder* LogFolderOf(const std::vector<HeldFolder>& way)
+{
+    return way.empty() ? nullptr : &way.back();
 }
 
 } // namespace
@@ -104,13 +114,18 @@ namespace {
 // Only a plain file is moved, and through the handle its size was read by: the
 // log another run moved aside a moment ago, and the new one begun since, stay
 // where they are. A log that another program holds unshared waits for the next run.
-void MoveAsideWhenLarge(const std::wstring& logFile, unsigned long long limit)
+void MoveAsideWhenLarge(const std::wstring& logFile, const HeldFolder* folder, unsigned long long limit)
 {
-    const Checked<UniqueFile> file = OpenPlainFile(logFile, DELETE | FILE_READ_ATTRIBUTES,
-                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                   OPEN_EXISTING, 0);
+    constexpr unsigned long access = DELETE | FILE_READ_ATTRIBUTES;
+    constexpr unsigned long share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const Checked<UniqueFile> file = folder ? folder->OpenPlainFile(ExtractFileName(logFile), access, share)
+                                            : OpenPlainFile(logFile, access, share, OPEN_EXISTING, 0);
     LARGE_INTEGER size{};
-    if (file.Found() && GetFileSizeEx(file.value.get(), &size) && static_cast<unsigned long long>(size.QuadPart) > limit)
+    if (!file.Found() || !GetFileSizeEx(file.value.get(), &size) || static_cast<unsigned long long>(size.QuadPart) <= limit)
+        return;
+    if (folder)
+        folder->Rename(file.value.get(), ExtractFileName(OldLogName(logFile)), true);
+    else
         MoveOpenFile(file.value.get(), logFile, OldLogName(logFile));
 }
 
@@ -118,9 +133,10 @@ void MoveAsideWhenLarge(const std::wstring& logFile, unsigned long long limit)
 
 unsigned long OpenLog(const std::wstring& logFile, const PauseFor& pause)
 {
-    if (const unsigned long error = LogFolderError(logFile); error != ERROR_SUCCESS)
-        return error;
-    return OpenForAppending(logFile, pause);
+    const Checked<std::vector<HeldFolder>> way = HoldLogFolders(logFile);
+    if (!way.Found())
+        return way.error;
+    return OpenForAppending(logFile, LogFolderOf(way.value), pause);
 }
 
 std::wstring LogText(const LogEntry& entry)
@@ -176,8 +192,9 @@ std::wstring LogText(const LogEntry& entry)
 unsigned long AppendToLog(const std::wstring& logFile, unsigned long long limit, const LogEntry& entry,
                           const PauseFor& pause)
 {
-    if (const unsigned long error = LogFolderError(logFile); error != ERROR_SUCCESS)
-        return error;
-    MoveAsideWhenLarge(logFile, limit);
-    return AppendShared(logFile, kUtf8Mark, Utf8(LogText(entry)), pause);
+    const Checked<std::vector<HeldFolder>> way = HoldLogFolders(logFile);
+    if (!way.Found())
+        return way.error;
+    MoveAsideWhenLarge(logFile, LogFolderOf(way.value), limit);
+    return AppendShared(logFile, LogFolderOf(way.value), kUtf8Mark, Utf8(LogText(entry)), pause);
 }

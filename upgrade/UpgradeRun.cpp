@@ -181,7 +181,7 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
     }
     report.targetFolder = TargetFolderOf(*report.installationFolder);
     report.keepsRecord = !request.installationFolder || IsRegisteredInstallation(*request.installationFolder);
-    report.leftoversRemoved = RemoveLeftoverTemporaries(report.targetFolder);
+    report.leftoversRemoved = RemoveLeftoverTemporaries(held.system);
     NoteVirtualStoreCopies(forms, report);
     FormInstaller installer(forms, report, held, progress, sha256);
     report.leftoversRemoved += installer.RemoveCutOffWrites(); // journal rule J8

@@ -272,6 +272,65 @@ TEST_F(StandardUserPlants, TheFoldersARunWorksInCannotBeSwappedWhileItWaits)
     EXPECT_FALSE(Exists(journalFolder));
 }
 
+TEST_F(StandardUserPlants, AnInstallationSwappedForALinkWhileARunWaitsIsNeverWrittenThrough)
+{
+    // A user's own Unix tools move folders that Windows calls may not while the
+    // run holds them: the installation is moved aside while a held form keeps
+    // the run, then the undo, waiting, and a link to a folder outside, laid out
+    // as an installation, is put at its name. What the run and the undo write
+    // after that goes into the folders they hold, or nowhere.
+    const std::wstring decoy = bench.root / L"decoy";
+    MakeFolder(decoy);
+    MakeFolder(decoy + L"\\System");
+    MakeFolder(decoy + L"\\表格升级备份");
+    WriteTextFile(decoy + L"\\System\\a.tqf", "a file the host needs");
+    const std::string decoyBefore = FolderContents(decoy);
+    const std::wstring aside = bench.hostDir + L".real";
+    const std::wstring added = bench.Installed(L"钢筋安装工程检验批.tqf");
+    // The journal's size, asked without opening it: a reader would keep its
+    // replace out for a moment.
+    const auto journalSize = [&]() -> unsigned long long {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        return GetFileAttributesExW(journal.c_str(), GetFileExInfoStandard, &data)
+                   ? (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow
+                   : 0;
+    };
+    unsigned long long upgradedSize = 0;
+    struct Wait {
+        const wchar_t* command;
+        std::wstring heldForm;
+        std::function<bool()> waiting;
+    };
+    const Wait waits[] = {
+        {L"/S /WAIT=60", bench.Installed(L"a.tqf"), [&] { return Exists(added) && journalSize() > 0; }},
+        // Past the state line that begins the undo.
+        {L"/UNDO /S /WAIT=60", added, [&] { return journalSize() > upgradedSize; }},
+    };
+    for (const Wait& wait : waits) {
+        SCOPED_TRACE(Utf8(wait.command));
+        {
+            UniqueFile held(CreateFileW(wait.heldForm.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(held);
+            RunningProgram app(bench.program, wait.command + LogArgument());
+            WaitUntil("the run at its wait", wait.waiting);
+            RunUnix("mv '" + UnixPathOf(bench.hostDir) + "' '" + UnixPathOf(aside) + "' && ln -s '" +
+                    UnixPathOf(decoy) + "' '" + UnixPathOf(bench.hostDir) + "'");
+            held.reset();
+            bool showedAWindow = false;
+            app.WaitForExit(showedAWindow);
+        }
+        EXPECT_EQ(FolderContents(decoy), decoyBefore) << "nothing written, moved or deleted through the link\n" << Log();
+        RunUnix("rm '" + UnixPathOf(bench.hostDir) + "' && mv '" + UnixPathOf(aside) + "' '" +
+                UnixPathOf(bench.hostDir) + "'");
+        ASSERT_TRUE(Exists(journal)) << "the journal stays whole in the installation";
+        upgradedSize = journalSize();
+    }
+    // Back in place, nothing of before is lost: an undo puts every form back.
+    EXPECT_EQ(RunSilently(L"/UNDO /S" + LogArgument()), kInstalled) << Log();
+    EXPECT_EQ(FolderContents(bench.systemDir), before);
+}
+
 TEST_F(StandardUserPlants, AFolderOnTheWayToTheInstallationThatIsALinkIsNeverGoneThrough)
 {
     // The installation named through a link a user made above it, here to the

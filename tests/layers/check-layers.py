@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Checks that the program's includes run one way, from higher layers to lower
-ones, and that no file reaches itself through its includes.
+ones, that no file reaches itself through its includes, and that the upgrade,
+which works in the folders it has checked and holds, changes no file there by
+its path: it creates, renames, links and deletes through the held folders'
+handles (files/HeldFolder.h), and names only the calls listed in PATH_CHANGES_ALLOWED,
+each for a folder it does not check.
 
 Layers, each allowed to include only itself and what is listed:
   ui -> upgrade, window, files, system, res   res -> window, upgrade (data for ui)
@@ -21,6 +25,20 @@ ALLOWED = {
     "ui": {"ui", "upgrade", "window", "files", "system", "res"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+
+# Calls that create, change, move or delete a file or a folder named by a path.
+PATH_CHANGES = re.compile(
+    r"(?<![\w.>])(CreateFileW|CreateFile2|MoveFileW|MoveFileExW|ReplaceFileW|DeleteFileW|RemoveDirectoryW|"
+    r"CreateDirectoryW|CreateHardLinkW|CreateSymbolicLinkW|CopyFileW|CopyFileExW|SetFileAttributesW|"
+    r"DeletePlainFile|SetReadOnlyOfPlainFile|ClearReadOnlyOfPlainFile|MoveOpenFile)\s*\(")
+PATH_CHANGES_ALLOWED = {
+    # Windows' own Logs folder, made where XP has none: no folder of the installation.
+    ("upgrade/LocalLog.cpp", "CreateDirectoryW"),
+    # A log named without an administrator's rights: that account can reach
+    # nothing by it that it could not write itself.
+    ("upgrade/UpgradeLog.cpp", "MoveOpenFile"),
+}
+COMMENT = re.compile(r"//[^\n]*")
 
 
 def includes(root: Path):
@@ -72,13 +90,22 @@ def cycles(graph):
     return [f"a circle of includes: {c}" for c in found]
 
 
+def path_changes(root: Path):
+    for path in sorted((root / "upgrade").glob("*.cpp")):
+        name = path.relative_to(root).as_posix()
+        code = COMMENT.sub("", path.read_text(encoding="utf-8"))
+        for call in sorted(set(PATH_CHANGES.findall(code))):
+            if (name, call) not in PATH_CHANGES_ALLOWED:
+                yield f"{name} calls {call}: the upgrade changes files only through the folders it holds"
+
+
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else ".")
     graph = includes(root)
     if not graph:
         print(f"no sources found under {root}")
         return 1
-    problems = list(layer_breaches(graph)) + cycles(graph)
+    problems = list(layer_breaches(graph)) + cycles(graph) + list(path_changes(root))
     for problem in problems:
         print(problem)
     print(f"{len(graph)} files read, {len(problems)} problems")

@@ -238,9 +238,12 @@ TEST(SafeCopy, ALeftoverGoesWhenPlainOrASecondNameOfTheProgramsOwnFile)
     ASSERT_TRUE(keptIdentity.Found());
     kept.reset();
 
-    EXPECT_EQ(RemoveLeftoverTemporaries(folder.Path()), 1) << "without own files, only the plain leftover";
+    EXPECT_EQ(RemoveLeftoverTemporaries(HeldFolder()), 0) << "nothing goes from a folder not held";
+    const Checked<HeldFolder> held = HeldFolder::Hold(folder.Path(), false);
+    ASSERT_TRUE(held.Found());
+    EXPECT_EQ(RemoveLeftoverTemporaries(held.value), 1) << "without own files, only the plain leftover";
     EXPECT_TRUE(Exists(folder / L"~fu00000002FFFF.tmp"));
-    EXPECT_EQ(RemoveLeftoverTemporaries(folder.Path(), {keptIdentity.value}), 1);
+    EXPECT_EQ(RemoveLeftoverTemporaries(held.value, {keptIdentity.value}), 1);
     EXPECT_FALSE(Exists(folder / L"~fu00000002FFFF.tmp")) << "a second name of a kept copy goes";
     EXPECT_TRUE(Exists(folder / L"~fu00000003FFFF.tmp")) << "a second name of another file stays";
     EXPECT_EQ(ReadTextFile(folder / L"kept"), "kept form");
@@ -410,7 +413,9 @@ TEST(SafeCopy, ACopyIntoAHeldFolderIsMadeAndPutInPlaceThroughItsHandle)
     // the copy fails, and its temporary file waits for the next clean-up.
     EXPECT_EQ(ReadTextFile(top / L"moved\\held\\form.tqf"), again.error == ERROR_SUCCESS ? "newer" : "new");
     if (again.error != ERROR_SUCCESS) {
-        EXPECT_LE(RemoveLeftoverTemporaries(top / L"moved\\held"), 1);
+        const Checked<HeldFolder> next = HeldFolder::Hold(top / L"moved\\held", false);
+        ASSERT_TRUE(next.Found());
+        EXPECT_LE(RemoveLeftoverTemporaries(next.value), 1);
     }
     EXPECT_EQ(FolderListing(top / L"moved\\held"), L"form.tqf") << "no temporary file left";
     held.value.LetGo();
