@@ -189,6 +189,7 @@ std::wstring LogText(const LogEntry& entry)
     return text;
 }
 
+// journal rule J10
 unsigned long AppendToLog(const std::wstring& logFile, unsigned long long limit, const LogEntry& entry,
                           const PauseFor& pause)
 {
