@@ -376,7 +376,8 @@ SafeCopyResult KeepUnderNewName(HANDLE file, const std::wstring& path, const Hel
         if (!link.Found())
             return Failed(link.error, CopyFailure::Target);
         if (const unsigned long error = SameFileInOneFolderError(file, link.value.get()); error != ERROR_SUCCESS) {
-            DeleteWhenClosed(link.value.get());
+            // Removed as LinkIntoPlace removes its own: a read-only one too.
+            DeleteOpenPlainFile(link.value.get(), IncludeTrailingSeparator(folder.Path()) + newName);
             return Failed(error, CopyFailure::Source);
         }
         return {};
