@@ -90,6 +90,39 @@ std::wstring IdentityText(const FileIdentity& identity)
     return std::wstring(text) + upper;
 }
 
+namespace {
+
+// Fixed-length uppercase hex, as IdentityText writes it.
+std::optional<unsigned long long> HexOf(std::wstring_view digits)
+{
+    unsigned long long value = 0;
+    for (const wchar_t c : digits) {
+        const bool decimal = c >= L'0' && c <= L'9', letter = c >= L'A' && c <= L'F';
+        if (!decimal && !letter)
+            return std::nullopt;
+        value = value << 4 | static_cast<unsigned long long>(decimal ? c - L'0' : c - L'A' + 10);
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<FileIdentity> IdentityFromText(std::wstring_view text)
+{
+    constexpr std::size_t kVolume = 8, kHalf = 16, kShort = kVolume + 1 + kHalf, kLong = kShort + 1 + kHalf;
+    if ((text.size() != kShort && text.size() != kLong) || text[kVolume] != L'-' ||
+        (text.size() == kLong && text[kShort] != L'-'))
+        return std::nullopt;
+    const std::optional<unsigned long long> volume = HexOf(text.substr(0, kVolume));
+    const std::optional<unsigned long long> index = HexOf(text.substr(kVolume + 1, kHalf));
+    const std::optional<unsigned long long> upper =
+        text.size() == kLong ? HexOf(text.substr(kShort + 1)) : std::optional<unsigned long long>(0);
+    // An upper half of 0 is written short: a long text with one is not IdentityText's.
+    if (!volume || !index || !upper || (text.size() == kLong && *upper == 0))
+        return std::nullopt;
+    return FileIdentity{static_cast<unsigned long>(*volume), *index, *upper};
+}
+
 std::wstring FinalPathOf(HANDLE file)
 {
     // Vista and later; XP has no links to files, and its junctions show as reparse points.

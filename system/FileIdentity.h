@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 // The volume's serial number and the file's id: 64 bits on NTFS and FAT, 128
 // on ReFS (Windows 8 and later say all of it; `upper` is 0 where it is 64 bits).
@@ -31,6 +33,8 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // The identity as text: the volume's serial number and the index, in hex, of
 // fixed length where the id is 64 bits; the upper half after them where not.
 std::wstring IdentityText(const FileIdentity& identity);
+// The identity that text says, or nullopt where it is not one IdentityText wrote.
+std::optional<FileIdentity> IdentityFromText(std::wstring_view text);
 
 // The path an open handle resolves to, every link on the way followed, in
 // Windows' "\\?\C:\..." form; empty where the system cannot say (XP, some

@@ -98,6 +98,14 @@ std::string StateLine(JournalContents::State state)
     return Line({"state", StateWord(state)});
 }
 
+std::string KeptLines(const KeptCopyIdentities& kept)
+{
+    std::string lines;
+    for (const auto& [digest, identity] : kept)
+        lines += Line({"kept", digest, Utf8(IdentityText(identity))});
+    return lines;
+}
+
 bool ReadRecordLine(const std::vector<std::string>& fields, JournalContents& contents)
 {
     if (fields.size() != 6 || (fields[1] != "none" && fields[1] != "kept" && fields[1] != "absent"))
@@ -129,6 +137,16 @@ bool ReadFormLine(const std::vector<std::string>& fields, JournalContents& conte
     else
         contents.forms.push_back(std::move(form));
     return true;
+}
+
+bool ReadKeptLine(const std::vector<std::string>& fields, JournalContents& contents)
+{
+    if (fields.size() != 3 || !IsDigest(fields[1]))
+        return false;
+    const std::optional<FileIdentity> identity = IdentityFromText(FromUtf8(fields[2]));
+    if (identity)
+        contents.keptCopies[fields[1]] = *identity;
+    return identity.has_value();
 }
 
 bool ReadStateLine(const std::vector<std::string>& fields, JournalContents& contents)
@@ -192,6 +210,7 @@ std::string JournalText(const JournalContents& contents)
     text += RecordLine(contents);
     for (const JournalForm& form : contents.forms)
         text += FormLine(form);
+    text += KeptLines(contents.keptCopies);
     if (contents.state != JournalContents::State::Upgrading)
         text += StateLine(contents.state);
     return text;
@@ -217,6 +236,8 @@ std::optional<JournalContents> ReadJournal(const std::string& text)
             read = recordRead = ReadRecordLine(fields, contents);
         } else if (kind == "form") {
             read = ReadFormLine(fields, contents, listedAt);
+        } else if (kind == "kept") {
+            read = ReadKeptLine(fields, contents);
         } else if (kind == "state") {
             read = ReadStateLine(fields, contents);
         }
@@ -468,9 +489,14 @@ bool Journal::MayHoldUnfinishedUpgrade() const
     return read.value.state != JournalContents::State::Done;
 }
 
-unsigned long Journal::Mark(JournalContents::State state) const
+unsigned long Journal::Mark(JournalContents::State state, const KeptCopyIdentities& kept) const
 {
-    return Append(StateLine(state));
+    return Append(KeptLines(kept) + StateLine(state));
+}
+
+unsigned long Journal::NoteKeptCopies(const KeptCopyIdentities& kept) const
+{
+    return kept.empty() ? ERROR_SUCCESS : Append(KeptLines(kept));
 }
 
 void Journal::Remove(const JournalContents& contents) const

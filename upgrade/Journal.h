@@ -13,6 +13,7 @@
 #include "upgrade/FormRecord.h"
 #include "upgrade/JournalTrust.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,10 @@ struct JournalForm {
     std::string before, after;
 };
 
+// The kept copies a run made, each by the digest of its bytes: its identity
+// among the files of its volume.
+using KeptCopyIdentities = std::map<std::string, FileIdentity>;
+
 struct JournalContents {
     enum class State { Upgrading, Done, Undoing } state = State::Upgrading;
     std::vector<std::wstring> packages; // the ids of the form sets it installed
@@ -38,6 +43,10 @@ struct JournalContents {
     // One per form: its "before" from the line that first named it, its "after"
     // from the last.
     std::vector<JournalForm> forms;
+    // The kept copies as the runs that made them said when they ended, the
+    // last word for a digest counting: only such a file is ever linked back
+    // (journal rule J9).
+    KeptCopyIdentities keptCopies;
 };
 
 // A journal's forms by name, letter case aside as Windows folds it in a folder:
@@ -133,8 +142,11 @@ public:
     const std::wstring& Path() const { return path_; }
 
     // Adds a state line, flushed: the upgrade finished, an undo begins, or a run
-    // takes up a journal whose undo was cut off.
-    unsigned long Mark(JournalContents::State state) const;
+    // takes up a journal whose undo was cut off; with it in the same write,
+    // the kept copies the run made.
+    unsigned long Mark(JournalContents::State state, const KeptCopyIdentities& kept = {}) const;
+    // The kept copies a run made that ends unfinished, flushed.
+    unsigned long NoteKeptCopies(const KeptCopyIdentities& kept) const;
 
     // What a cut left of a journal or a kept copy being written goes: how many.
     int RemoveCutOffWrites() const;

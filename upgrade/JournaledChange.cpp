@@ -74,8 +74,11 @@ RecordResult JournaledChange::FinishRun(bool complete, unsigned long formCount, 
 {
     if (complete) {
         if (state_ == State::Begun)
-            journal_.Mark(JournalContents::State::Done);
+            journal_.Mark(JournalContents::State::Done, keptByThisRun_);
         state_ = State::Finished;
+    } else if (state_ == State::Begun) {
+        // Unsaid, its kept copies are only copied back, never linked (journal rule J9).
+        journal_.NoteKeptCopies(keptByThisRun_);
     }
     if (!takesRecord_)
         return {};

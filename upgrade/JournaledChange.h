@@ -14,7 +14,6 @@
 #include "upgrade/FormSet.h"
 #include "upgrade/Journal.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -90,6 +89,6 @@ private:
     const bool takesRecord_;
     State state_ = State::NotBegun;
     JournalFormsByName listed_; // what the journal names, once a run has begun with it
-    std::map<std::string, FileIdentity> keptByThisRun_; // the kept copies this run has made, by the digest of their bytes
+    KeptCopyIdentities keptByThisRun_; // the kept copies this run has made, by the digest of their bytes
     unsigned long journalNotKept_ = 0;
 };

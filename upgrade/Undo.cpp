@@ -80,20 +80,33 @@ Checked<UniqueFile> OpenKeptCopy(const Journal& journal, const std::string& sha2
         progress, budget);
 }
 
-// Whether the open kept copy is one only administrators could have made: owned
-// by them, and under this one name (another name of it may be any file's, which
-// linked back would become a form).
-bool OnlyAdministratorsCouldHaveMade(HANDLE kept)
+// Whether the open kept copy is the file the upgrade kept, as its trusted
+// journal says (`keptAs`, null where it says nothing), and one only
+// administrators could have made: owned by them, and under this one name
+// (another name of it may be any file's, which linked back would become a form).
+bool IsTheUpgradesOwnKeptCopy(HANDLE kept, const FileIdentity* keptAs)
 {
+    if (!keptAs)
+        return false;
+    const Checked<FileIdentity> identity = IdentityOnItsVolume(kept);
     const Checked<unsigned long> names = NamesOf(kept);
-    return names.Found() && names.value == 1 && OwnedByAdministrators(kept);
+    return identity.Found() && SameFile(identity.value, *keptAs) && names.Found() && names.value == 1 &&
+           OwnedByAdministrators(kept);
+}
+
+// What the journal says the kept copy of these bytes is, or null.
+const FileIdentity* KeptAs(const JournalContents& contents, const std::string& digest)
+{
+    const auto found = contents.keptCopies.find(digest);
+    return found == contents.keptCopies.end() ? nullptr : &found->second;
 }
 
 // Puts one form back as it was before the upgrade: an added form removed, a
 // replaced one restored from its kept copy, linked back or its bytes copied
 // as journal rule J9 says, through the handle that was checked (J10).
-FormResult PutBack(const JournalForm& form, const HeldFolder& system, const std::wstring& target, const Journal& journal,
-                   const Sha256& sha256, UpgradeProgress& progress, RetryBudget& budget)
+FormResult PutBack(const JournalForm& form, const FileIdentity* keptAs, const HeldFolder& system,
+                   const std::wstring& target, const Journal& journal, const Sha256& sha256, UpgradeProgress& progress,
+                   RetryBudget& budget)
 {
     if (form.before.empty()) {
         unsigned long error = WithRetries(
@@ -112,7 +125,7 @@ FormResult PutBack(const JournalForm& form, const HeldFolder& system, const std:
         return FailedOn(form.name, opened.error, kept);
     const HANDLE file = opened.value.get();
     SafeCopyResult restored;
-    if (OnlyAdministratorsCouldHaveMade(file)) {
+    if (IsTheUpgradesOwnKeptCopy(file, keptAs)) {
         const Checked<std::string> digest = sha256.HexOfOpenFile(file);
         if (!digest.Found())
             return FailedOn(form.name, digest.error, kept);
@@ -244,7 +257,7 @@ bool ApplyUndo(UndoPlan& plan, JournaledChange& change, const Journal& journal, 
             return Done(form);
         if (plan.looks[i].now == Now::Other && !request.force)
             return FormResult{form.name, FormStatus::Changed};
-        return PutBack(form, system, target, journal, sha256, progress, formBudget);
+        return PutBack(form, KeptAs(plan.contents, form.before), system, target, journal, sha256, progress, formBudget);
     };
     for (std::size_t i = 0; i < forms.size(); ++i)
         report.forms.push_back(undoForm(i, budget));

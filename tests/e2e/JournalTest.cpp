@@ -2,6 +2,7 @@
 // run again, two at once, undone from another package, and planted on by
 // someone who may write the installation folder. Every case ends with "System"
 // byte for byte and the record as they must be.
+#include "system/FileIdentity.h"
 #include "system/Handles.h"
 #include "system/Sha256.h"
 #include "tests/e2e/UnattendedBench.h"
@@ -263,7 +264,53 @@ DWORD NamesOf(const std::wstring& path)
     return file && GetFileInformationByHandle(file.get(), &information) ? information.nNumberOfLinks : 0;
 }
 
+// The file's index on its volume, or 0.
+unsigned long long IndexOf(const std::wstring& path)
+{
+    const UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file || !GetFileInformationByHandle(file.get(), &information))
+        return 0;
+    return static_cast<unsigned long long>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
+}
+
 } // namespace
+
+// Each run that ends, finished or not, says in its journal which file keeps
+// each form's bytes of before: an undo links back only that very file (journal
+// rule J9, where only administrators could have made it), and copies the
+// bytes of any other file put in its place.
+TEST_F(UndoJournal, TheJournalSaysWhichFileEachKeptCopyIs)
+{
+    const auto keptCopyOf = [&](const wchar_t* name) {
+        const std::string digest = Sha256().HexOfFile(bench.Installed(name)).value;
+        return std::pair(digest, journalFolder + L"\\" + FromUtf8(digest));
+    };
+    const auto [aDigest, aCopy] = keptCopyOf(L"a.tqf");
+    const auto [steelDigest, steelCopy] = keptCopyOf(L"钢筋安装工程检验批.tqf");
+    const auto says = [&](const std::string& digest, const std::wstring& copy) {
+        const std::string line = "kept\t" + digest + "\t" + Utf8(IdentityText({0, IndexOf(copy), 0})) + "\n";
+        return ReadTextFile(journal).find(line) != std::string::npos;
+    };
+    {
+        UniqueFile held = HoldUnshared(L"a.tqf");
+        ASSERT_TRUE(held);
+        ASSERT_EQ(RunSilently(L"/S"), kRetryLater);
+    }
+    EXPECT_TRUE(says(steelDigest, steelCopy)) << "a run that ends unfinished says it too\n" << ReadTextFile(journal);
+    ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+    EXPECT_TRUE(says(aDigest, aCopy)) << ReadTextFile(journal);
+
+    // Made beside it first, so that it is never the kept copy's file under a reused number.
+    const std::wstring planted = journalFolder + L"\\planted";
+    WriteTextFile(planted, "old 钢筋");
+    ASSERT_TRUE(MoveFileExW(planted.c_str(), steelCopy.c_str(), MOVEFILE_REPLACE_EXISTING));
+    const unsigned long long plantedIndex = IndexOf(steelCopy);
+    ASSERT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    ExpectAllAsBefore();
+    EXPECT_NE(IndexOf(bench.Installed(L"钢筋安装工程检验批.tqf")), plantedIndex) << "a file the upgrade did not keep is never linked back";
+}
 
 TEST_F(UndoJournal, WhatSomeoneElsePutThereIsNeverFollowedNorLost)
 {

@@ -19,6 +19,7 @@ TEST(Journal, IsReadBackAsItWasWritten)
     JournalContents some = none;
     some.recordBefore = {true, L"c24568ea", L"2026-12-15T08:30:00Z", std::nullopt, 40};
     some.state = JournalContents::State::Done;
+    some.keptCopies = {{kOld, {0, 0x0001000000001234ull, 0}}, {kNewer, {0, 7, 0x00FF00000000000Aull}}};
     JournalContents elsewhere = none; // a run on another folder: no record to put back
     elsewhere.recordKept = false;
     elsewhere.state = JournalContents::State::Undoing;
@@ -42,6 +43,11 @@ TEST(Journal, IsReadBackAsItWasWritten)
             EXPECT_EQ(read->forms[i].before, contents->forms[i].before);
             EXPECT_EQ(read->forms[i].after, contents->forms[i].after);
         }
+        ASSERT_EQ(read->keptCopies.size(), contents->keptCopies.size());
+        for (const auto& [digest, identity] : contents->keptCopies) {
+            ASSERT_TRUE(read->keptCopies.contains(digest));
+            EXPECT_TRUE(SameFile(read->keptCopies.at(digest), identity));
+        }
     }
 }
 
@@ -54,12 +60,14 @@ TEST(Journal, IsWrittenAndReadInTheDocumentedFormat)
                              "record\tkept\t=c24568ea\t=40\t=2026-12-15T08:30:00Z\t-\n"
                              "form\t" + kOld + "\t" + kNew + "\t\xE9\x92\xA2\xE7\xAD\x8B \xE5\xAE\x89\xE8\xA3\x85.tqf\n"
                              "form\t-\t" + kNew + "\tnew.tqf\n"
+                             "kept\t" + kOld + "\t00000000-000100000000ABCD\n"
                              "state\tdone\n";
     JournalContents contents;
     contents.packages = {L"p1"};
     contents.recordKept = true;
     contents.recordBefore = {true, L"c24568ea", L"2026-12-15T08:30:00Z", std::nullopt, 40};
     contents.forms = {{L"钢筋 安装.tqf", kOld, kNew}, {L"new.tqf", "", kNew}};
+    contents.keptCopies = {{kOld, {0, 0x000100000000ABCDull, 0}}};
     contents.state = JournalContents::State::Done;
     EXPECT_EQ(JournalText(contents), text);
     const std::optional<JournalContents> read = ReadJournal(text);
@@ -71,20 +79,25 @@ TEST(Journal, IsWrittenAndReadInTheDocumentedFormat)
     ASSERT_EQ(read->forms.size(), 2u);
     EXPECT_EQ(read->forms[0].name, L"钢筋 安装.tqf");
     EXPECT_EQ(read->forms[1].before, "");
+    ASSERT_TRUE(read->keptCopies.contains(kOld));
+    EXPECT_EQ(read->keptCopies.at(kOld).index, 0x000100000000ABCDull);
 }
 
-TEST(Journal, AFormNamedAgainKeepsItsFirstBeforeAndItsLastAfter)
+TEST(Journal, AFormNamedAgainKeepsItsFirstBeforeAndItsLastAfterAsAKeptCopyItsLastIdentity)
 {
     JournalContents contents;
     contents.forms = {{L"a.tqf", kOld, kNew}};
-    const std::string text = JournalText(contents) + "form\t" + kNew + "\t" + kNewer + "\tA.TQF\nstate\tdone\n" +
-                             "state\tundoing\nform\t-\t" + kNew + "\tcut off as it was writ";
+    const std::string text = JournalText(contents) + "form\t" + kNew + "\t" + kNewer + "\tA.TQF\n" + "kept\t" + kOld +
+                             "\t00000000-0000000000000001\nstate\tdone\n" + "state\tundoing\nkept\t" + kOld +
+                             "\t00000000-0000000000000002\nform\t-\t" + kNew + "\tcut off as it was writ";
     const std::optional<JournalContents> read = ReadJournal(text);
     ASSERT_TRUE(read);
     ASSERT_EQ(read->forms.size(), 1u);
     EXPECT_EQ(read->forms[0].before, kOld);
     EXPECT_EQ(read->forms[0].after, kNewer);
     EXPECT_EQ(read->state, JournalContents::State::Undoing) << "the last state line counts";
+    ASSERT_TRUE(read->keptCopies.contains(kOld));
+    EXPECT_EQ(read->keptCopies.at(kOld).index, 2u) << "the last word on a kept copy counts";
 }
 
 TEST(Journal, AFormIsFoundByItsNameInAnyLetterCaseAndNoOtherIs)
@@ -121,6 +134,11 @@ TEST(Journal, WhatThisProgramDoesNotWriteIsRefused)
         {"a digest that is not one", header + "form\t" + kOld + "\tnot-a-digest\ta.tqf\n"},
         {"an unknown line", header + "moved\tx\ty.tqf\n"},
         {"an unknown state", header + "state\tfinished\n"},
+        {"a kept copy of no digest", header + "kept\tabc\t00000000-0000000000000001\n"},
+        {"a kept copy's identity in lowercase", header + "kept\t" + kOld + "\t00000000-00000000000abcde\n"},
+        {"a kept copy's identity cut short", header + "kept\t" + kOld + "\t00000000-00000001\n"},
+        {"a kept copy's identity with an upper half of 0",
+         header + "kept\t" + kOld + "\t00000000-0000000000000001-0000000000000000\n"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(ReadJournal(c.text)) << c.what;
