@@ -117,6 +117,14 @@ unsigned long HeldFolder::DeletePlainFile(const std::wstring& name, OtherNames o
     return plain.Found() ? DeleteOpenPlainFile(plain.value.get(), PathOf(name)) : plain.error;
 }
 
+Checked<bool> HeldFolder::ChangeReadOnly(const std::wstring& name, bool readOnly) const
+{
+    const Checked<UniqueFile> plain =
+        OpenPlainFile(name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OtherNames::Allowed);
+    return plain.Found() ? SetReadOnly(plain.value.get(), PathOf(name), readOnly) : Checked<bool>{false, plain.error};
+}
+
 bool HeldFolder::Has(const std::wstring& name) const
 {
     return OpenFile(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -59,6 +59,9 @@ public:
                                       OtherNames otherNames = OtherNames::Refused,
                                       NativeDisposition disposition = NativeDisposition::OpenExisting) const;
     unsigned long DeletePlainFile(const std::wstring& name, OtherNames otherNames = OtherNames::Refused) const;
+    // Gives a plain file of the folder (a second name allowed) the read-only
+    // attribute or takes it away, as SetReadOnly does: whether it had it.
+    Checked<bool> ChangeReadOnly(const std::wstring& name, bool readOnly) const;
     // Whether a file of that name is in the folder now, asked through the
     // handle held: one being deleted is not.
     bool Has(const std::wstring& name) const;

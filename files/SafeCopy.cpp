@@ -152,12 +152,8 @@ Checked<bool> ChangeReadOnlyOfTarget(const std::wstring& target, const HeldFolde
 {
     if (!folder)
         return readOnly ? Checked<bool>{false, SetReadOnlyOfPlainFile(target)} : ClearReadOnlyOfPlainFile(target);
-    const Checked<UniqueFile> plain =
-        folder->OpenPlainFile(ExtractFileName(target), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OtherNames::Allowed);
-    if (!plain.Found())
-        return {false, plain.error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : plain.error};
-    return SetReadOnly(plain.value.get(), target, readOnly);
+    const Checked<bool> had = folder->ChangeReadOnly(ExtractFileName(target), readOnly);
+    return had.error == ERROR_FILE_NOT_FOUND ? Checked<bool>{false, ERROR_SUCCESS} : had;
 }
 
 // Clears the attribute of a read-only target just before its replace, as
@@ -360,6 +356,31 @@ SafeCopyResult CopyOpenFileSafely(HANDLE input, const std::wstring& target, Copy
     return result;
 }
 
+namespace {
+
+// The second name just made of the open file, opened through the folder held
+// and checked to be that very file: Windows links the file open itself, Wine
+// what its path leads to now, which is never kept nor put in place. On a
+// failure a second name of another file goes again (a read-only one too),
+// and the result says why.
+SafeCopyResult OpenOwnLink(HANDLE file, const HeldFolder& folder, const std::wstring& name,
+                           const NativeOpenOptions& options, UniqueFile& link)
+{
+    Checked<UniqueFile> opened =
+        folder.OpenFile(name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NativeDisposition::OpenExisting, options);
+    if (!opened.Found())
+        return Failed(opened.error, CopyFailure::Target);
+    if (const unsigned long error = SameFileInOneFolderError(file, opened.value.get()); error != ERROR_SUCCESS) {
+        DeleteOpenPlainFile(opened.value.get(), IncludeTrailingSeparator(folder.Path()) + name);
+        return Failed(error, CopyFailure::Source);
+    }
+    link = std::move(opened.value);
+    return {};
+}
+
+} // namespace
+
 // journal rule J10
 SafeCopyResult KeepUnderNewName(HANDLE file, const std::wstring& path, const HeldFolder& folder,
                                 const std::wstring& newName, CopyObserver& observer, RetryBudget& budget)
@@ -368,19 +389,8 @@ SafeCopyResult KeepUnderNewName(HANDLE file, const std::wstring& path, const Hel
     if (linkError == ERROR_ALREADY_EXISTS || linkError == ERROR_FILE_EXISTS)
         return Failed(linkError, CopyFailure::Target);
     if (linkError == ERROR_SUCCESS) {
-        // Windows links the file open itself; Wine links what its path leads
-        // to now, which is never kept.
-        const Checked<UniqueFile> link =
-            folder.OpenFile(newName, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NativeDisposition::OpenExisting);
-        if (!link.Found())
-            return Failed(link.error, CopyFailure::Target);
-        if (const unsigned long error = SameFileInOneFolderError(file, link.value.get()); error != ERROR_SUCCESS) {
-            // Removed as LinkIntoPlace removes its own: a read-only one too.
-            DeleteOpenPlainFile(link.value.get(), IncludeTrailingSeparator(folder.Path()) + newName);
-            return Failed(error, CopyFailure::Source);
-        }
-        return {};
+        UniqueFile link;
+        return OpenOwnLink(file, folder, newName, {}, link);
     }
     // No hard link here (FAT32, another volume, a share that allows none): a
     // copy of the bytes read from the file's path, checked to reach the very
@@ -489,25 +499,17 @@ SafeCopyResult LinkIntoPlace(HANDLE file, const HeldFolder& folder, const std::w
         return Failed(error, CopyFailure::Target);
     // Written through, as MoveFileExW renames with MOVEFILE_WRITE_THROUGH: the
     // form is back on the disk before the record of before is.
-    Checked<UniqueFile> link = folder.OpenFile(linkName, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                               NativeDisposition::OpenExisting, {.writtenThrough = true});
-    if (!link.Found())
-        return Failed(link.error, CopyFailure::Target);
-    // Windows links the file open itself; Wine links what its name leads to
-    // now, which is never put in place. Either way the second name goes again
-    // on a failure; the file keeps its own.
-    const std::wstring linkPath = IncludeTrailingSeparator(folder.Path()) + linkName;
-    if (error = SameFileInOneFolderError(file, link.value.get()); error != ERROR_SUCCESS) {
-        DeleteOpenPlainFile(link.value.get(), linkPath);
-        return Failed(error, CopyFailure::Source);
-    }
+    UniqueFile link;
+    if (const SafeCopyResult opened = OpenOwnLink(file, folder, linkName, {.writtenThrough = true}, link);
+        opened.error != ERROR_SUCCESS)
+        return opened;
     const bool wasReadOnly = ClearReadOnlyBeforeReplace(target, &folder);
-    error = WithRetries([&] { return folder.Rename(link.value.get(), name, true); }, observer.Pauser(), budget);
+    error = WithRetries([&] { return folder.Rename(link.get(), name, true); }, observer.Pauser(), budget);
     if (error != ERROR_SUCCESS) {
         if (wasReadOnly)
             ChangeReadOnlyOfTarget(target, &folder, true);
-        DeleteOpenPlainFile(link.value.get(), linkPath);
+        // The second name goes again; the file keeps its own.
+        DeleteOpenPlainFile(link.get(), IncludeTrailingSeparator(folder.Path()) + linkName);
         return Failed(error, CopyFailure::Target);
     }
     return {};

@@ -420,8 +420,9 @@ Checked<FileIdentity> Journal::KeptCopyIdentityIfItIs(const std::string& sha256,
 
 unsigned long Journal::MakeKeptCopyReadOnly(const std::string& sha256) const
 {
-    const Checked<UniqueFile> plain = OpenKeptCopy(sha256, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll);
-    return plain.Found() ? SetReadOnly(plain.value.get(), KeptCopy(sha256), true).error : plain.error;
+    if (const unsigned long error = HoldFolder(); error != ERROR_SUCCESS)
+        return error;
+    return held_.ChangeReadOnly(FromUtf8(sha256), true).error;
 }
 
 // journal rule J1
