@@ -258,20 +258,13 @@ namespace {
 // How many names the file has.
 DWORD NamesOf(const std::wstring& path)
 {
-    const UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    return file && GetFileInformationByHandle(file.get(), &information) ? information.nNumberOfLinks : 0;
+    return InformationOf(path).nNumberOfLinks;
 }
 
 // The file's index on its volume, or 0.
 unsigned long long IndexOf(const std::wstring& path)
 {
-    const UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!file || !GetFileInformationByHandle(file.get(), &information))
-        return 0;
+    const BY_HANDLE_FILE_INFORMATION information = InformationOf(path);
     return static_cast<unsigned long long>(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
 }
 

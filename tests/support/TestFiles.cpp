@@ -128,15 +128,24 @@ std::string FolderContents(const std::wstring& folder)
     return contents;
 }
 
+BY_HANDLE_FILE_INFORMATION InformationOf(const std::wstring& path)
+{
+    const UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file || !GetFileInformationByHandle(file.get(), &information))
+        return {};
+    return information;
+}
+
 std::string FolderSnapshot(const std::wstring& folder)
 {
     std::string snapshot;
     for (const std::wstring& name : Entries(folder)) {
         const std::wstring path = folder + L"\\" + name;
-        UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (!file || !GetFileInformationByHandle(file.get(), &info))
+        const BY_HANDLE_FILE_INFORMATION info = InformationOf(path);
+        if (info.nNumberOfLinks == 0)
             throw std::runtime_error("cannot read a test file's identity");
         snapshot += Utf8(name) + " id " + std::to_string(info.nFileIndexHigh) + ":" +
                     std::to_string(info.nFileIndexLow) + " written " + std::to_string(info.ftLastWriteTime.dwHighDateTime) +

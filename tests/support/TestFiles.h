@@ -31,6 +31,9 @@ void RemoveTree(const std::wstring& path);
 std::wstring FolderListing(const std::wstring& folder);
 // Every file of a folder with its bytes: what "byte for byte as before" compares.
 std::string FolderContents(const std::wstring& folder);
+// What the system says of a file or folder, asked without changing it; all
+// zero where it cannot be opened.
+BY_HANDLE_FILE_INFORMATION InformationOf(const std::wstring& path);
 // Everything a run could change in a folder: each entry's name, identity (file
 // index), last-write time and bytes, so that two snapshots differ when anything did.
 std::string FolderSnapshot(const std::wstring& folder);
