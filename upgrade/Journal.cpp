@@ -144,9 +144,10 @@ bool ReadKeptLine(const std::vector<std::string>& fields, JournalContents& conte
     if (fields.size() != 3 || !IsDigest(fields[1]))
         return false;
     const std::optional<FileIdentity> identity = IdentityFromText(FromUtf8(fields[2]));
-    if (identity)
-        contents.keptCopies[fields[1]] = *identity;
-    return identity.has_value();
+    if (!identity)
+        return false;
+    contents.keptCopies[fields[1]] = *identity;
+    return true;
 }
 
 bool ReadStateLine(const std::vector<std::string>& fields, JournalContents& contents)
