@@ -78,19 +78,22 @@ FileComparison CompareWithTarget(HANDLE sourceFile, const std::wstring& target, 
     // end, the target hashed from its first byte. Equal chunks are hashed once
     // only, as the source's: a target that holds the same bytes needs no digest
     // of its own, and one that differs mostly does so at once.
+    // A target that is no plain file is never hashed: its digest would tell
+    // what another file holds.
     const auto different = [&]() -> FileComparison {
+        FileComparison comparison{Sameness::Different, 0};
+        comparison.targetPlain = OpenedPlainFileError(targetFile.get(), target) == ERROR_SUCCESS;
         if (sourceDigest && targetDigest) {
             const LARGE_INTEGER start{};
             unsigned long error = AddFileToDigest(sourceFile, *sourceDigest, observer);
-            if (error == ERROR_SUCCESS && !SetFilePointerEx(targetFile.get(), start, nullptr, FILE_BEGIN))
+            if (error == ERROR_SUCCESS && comparison.targetPlain &&
+                !SetFilePointerEx(targetFile.get(), start, nullptr, FILE_BEGIN))
                 error = GetLastError();
-            if (error == ERROR_SUCCESS)
+            if (error == ERROR_SUCCESS && comparison.targetPlain)
                 error = AddFileToDigest(targetFile.get(), *targetDigest, observer);
             if (error != ERROR_SUCCESS)
                 return Unreadable(error);
         }
-        FileComparison comparison{Sameness::Different, 0};
-        comparison.targetPlain = OpenedPlainFileError(targetFile.get(), target) == ERROR_SUCCESS;
         return comparison;
     };
     if (sourceSize.QuadPart != targetSize.QuadPart)

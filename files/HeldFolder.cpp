@@ -97,6 +97,16 @@ Checked<std::vector<HeldFolder>> HeldFolder::HoldTheWay(const std::wstring& fold
     return {std::move(way), ERROR_SUCCESS};
 }
 
+Checked<FileIdentity> HeldFolder::IdentityOfFile(const std::wstring& name) const
+{
+    const Checked<UniqueFile> file = OpenFile(name, FILE_READ_ATTRIBUTES,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                              NativeDisposition::OpenExisting);
+    if (!file.Found())
+        return {{}, file.error};
+    return IdentityOf(file.value.get());
+}
+
 Checked<UniqueFile> HeldFolder::OpenPlainFile(const std::wstring& name, unsigned long access, unsigned long share,
                                               OtherNames otherNames, NativeDisposition disposition) const
 {

@@ -62,6 +62,9 @@ public:
     // Gives a plain file of the folder (a second name allowed) the read-only
     // attribute or takes it away, as SetReadOnly does: whether it had it.
     Checked<bool> ChangeReadOnly(const std::wstring& name, bool readOnly) const;
+    // The whole identity of the file of that name, asked through the handle
+    // held, the file never read.
+    Checked<FileIdentity> IdentityOfFile(const std::wstring& name) const;
     // Whether a file of that name is in the folder now, asked through the
     // handle held: one being deleted is not.
     bool Has(const std::wstring& name) const;

@@ -288,9 +288,10 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
         survey.error = hex.error;
     }
     if (survey.error == ERROR_SUCCESS) {
-        const Checked<std::string> hex = comparison.sameness == Sameness::Same ? Checked<std::string>{survey.sourceSha256}
-                                         : comparison.sameness == Sameness::Missing ? Checked<std::string>{}
-                                                                                    : targetDigest->Hex();
+        const Checked<std::string> hex =
+            comparison.sameness == Sameness::Same ? Checked<std::string>{survey.sourceSha256}
+            : comparison.sameness == Sameness::Missing || !comparison.targetPlain ? Checked<std::string>{}
+                                                                                  : targetDigest->Hex();
         survey.targetSha256 = hex.value;
         survey.error = hex.error;
     }
@@ -379,6 +380,23 @@ SafeCopyResult OpenOwnLink(HANDLE file, const HeldFolder& folder, const std::wst
     return {};
 }
 
+// The same check of a second name that stays where it is made: opened for
+// its attributes only, so that a program holding the file without sharing
+// its deleting never makes it fail; the name goes again, as OpenOwnLink
+// removes it, only when it is another file.
+SafeCopyResult CheckOwnLink(HANDLE file, const HeldFolder& folder, const std::wstring& name)
+{
+    const Checked<UniqueFile> opened =
+        folder.OpenFile(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        NativeDisposition::OpenExisting);
+    if (!opened.Found())
+        return Failed(opened.error, CopyFailure::Target);
+    if (SameFileInOneFolderError(file, opened.value.get()) == ERROR_SUCCESS)
+        return {};
+    UniqueFile link;
+    return OpenOwnLink(file, folder, name, {}, link);
+}
+
 } // namespace
 
 // journal rule J10
@@ -388,10 +406,8 @@ SafeCopyResult KeepUnderNewName(HANDLE file, const std::wstring& path, const Hel
     const unsigned long linkError = folder.Link(file, newName);
     if (linkError == ERROR_ALREADY_EXISTS || linkError == ERROR_FILE_EXISTS)
         return Failed(linkError, CopyFailure::Target);
-    if (linkError == ERROR_SUCCESS) {
-        UniqueFile link;
-        return OpenOwnLink(file, folder, newName, {}, link);
-    }
+    if (linkError == ERROR_SUCCESS)
+        return CheckOwnLink(file, folder, newName);
     // No hard link here (FAT32, another volume, a share that allows none): a
     // copy of the bytes read from the file's path, checked to reach the very
     // file, flushed under a temporary name and then given its own, which it

@@ -54,7 +54,7 @@ struct SafeCopyResult {
 struct CopySurvey {
     Sameness sameness = Sameness::Unknown;
     std::string sourceSha256;
-    std::string targetSha256; // empty when there is no target (Missing)
+    std::string targetSha256; // empty when there is no target (Missing), or it is no plain file
     // Different: whether the target is a plain file reached by its own name,
     // under that one name. Another file's second name, or a link, holds bytes
     // the users of its folder may not read: its digest must not be written.

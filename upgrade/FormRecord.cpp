@@ -14,17 +14,19 @@
 // The record lies inside the host's own, so the host's uninstaller removes it with that.
 static_assert(std::wstring_view(kFormRecordKey).starts_with(std::wstring_view(kInstallationKey)));
 
-unsigned long RemoveFormSet()
+Checked<bool> RemoveFormSet()
 {
     TRegistry registry(kInstallationView);
     registry.SetRootKey(HKEY_LOCAL_MACHINE);
     unsigned long error = registry.OpenKeyForWriting(kFormRecordKey, false);
     if (error == ERROR_SUCCESS)
         error = registry.DeleteValue(kFormSetValue);
+    if (error == ERROR_FILE_NOT_FOUND)
+        return {false, ERROR_SUCCESS};
     // On disk before any form changes: a power cut must not bring the id back over new forms.
     if (error == ERROR_SUCCESS)
         error = registry.Flush();
-    return error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error;
+    return {true, error};
 }
 
 RecordResult WriteFormRecord(unsigned long formCount, const std::wstring& formSet, const std::wstring& programVersion)
@@ -85,7 +87,7 @@ RecordValues ReadFormRecord()
 
 unsigned long RestoreFormRecord(const RecordValues& values)
 {
-    unsigned long error = RemoveFormSet();
+    unsigned long error = RemoveFormSet().error;
     if (error != ERROR_SUCCESS)
         return error;
     TRegistry registry(kInstallationView);

@@ -6,6 +6,8 @@
 //
 // Its one rule: while FormSet is present, every form of that set is in the
 // "System" folder with exactly the bytes whose SHA-256 the id lists.
+#include "system/Checked.h"
+
 #include <optional>
 #include <string>
 
@@ -33,9 +35,9 @@ struct RecordResult {
     bool virtualized = false;
 };
 
-// Takes FormSet away (no record, or no id in it, is no failure). Returns
-// ERROR_SUCCESS or the system's error.
-unsigned long RemoveFormSet();
+// Takes FormSet away (no record, or no id in it, is no failure): whether there
+// was one, with ERROR_SUCCESS or the system's error.
+Checked<bool> RemoveFormSet();
 
 // Writes the whole record, the id last: a rule that finds it finds the rest.
 // The record's key is made only inside an existing installation key.

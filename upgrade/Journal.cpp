@@ -261,10 +261,17 @@ std::wstring Journal::KeptCopy(const std::string& sha256) const
     return IncludeTrailingSeparator(folder_) + FromUtf8(sha256);
 }
 
-bool Journal::IsKeptCopy(const std::wstring& file, const std::string& sha256) const
+bool Journal::IsKeptCopy(const Checked<FileIdentity>& file, const std::string& sha256) const
 {
-    const Checked<FileIdentity> identity = IdentityOfPlainFile(file);
-    return identity.Found() && KeptCopyIdentityIfItIs(sha256, identity.value).Found();
+    return file.Found() && !sha256.empty() && KeptCopyIdentityIfItIs(sha256, file.value).Found();
+}
+
+std::string Journal::KeptCopyAt(const std::wstring& name, const std::wstring& target) const
+{
+    const Checked<JournalContents> read = Read();
+    const JournalFormsByName listedForms(read.value.forms);
+    const JournalForm* listed = listedForms.Find(name);
+    return listed && IsKeptCopy(IdentityOfPlainFile(target), listed->before) ? listed->before : std::string();
 }
 
 unsigned long Journal::HoldFolder() const
@@ -314,15 +321,24 @@ Checked<std::string> Journal::ReadTrustedText() const
     return text;
 }
 
-Checked<JournalContents> Journal::Read() const
+namespace {
+
+// The contents of a trusted text, or the error it could not be read with.
+Checked<JournalContents> ContentsOf(const Checked<std::string>& text)
 {
-    const Checked<std::string> text = ReadTrustedText();
     if (!text.Found())
         return {{}, text.error};
     std::optional<JournalContents> contents = ReadJournal(text.value);
     if (!contents)
         return {{}, ERROR_FILE_CORRUPT};
     return {std::move(*contents), ERROR_SUCCESS};
+}
+
+} // namespace
+
+Checked<JournalContents> Journal::Read() const
+{
+    return ContentsOf(ReadTrustedText());
 }
 
 // journal rule J5
@@ -347,27 +363,62 @@ unsigned long Journal::Append(const std::string& lines) const
     return Replace(current.value, current.value + lines);
 }
 
+// journal rule J6
+unsigned long Journal::AddTo(const std::string& text, const JournalContents& contents, const std::wstring& package,
+                             const std::vector<JournalForm>& forms) const
+{
+    JournalContents next = contents;
+    next.state = JournalContents::State::Upgrading;
+    bool changed = contents.state != next.state;
+    if (std::find(next.packages.begin(), next.packages.end(), package) == next.packages.end()) {
+        next.packages.push_back(package);
+        changed = true;
+    }
+    std::unordered_map<std::wstring, std::size_t> listedAt;
+    for (std::size_t i = 0; i < next.forms.size(); ++i)
+        listedAt.emplace(CaseFoldedName(next.forms[i].name), i);
+    std::vector<std::string> givenUp; // "before"s no form holds any more
+    for (const JournalForm& form : forms) {
+        const auto at = listedAt.find(CaseFoldedName(form.name));
+        if (at == listedAt.end()) {
+            listedAt.emplace(CaseFoldedName(form.name), next.forms.size());
+            next.forms.push_back(form);
+            changed = true;
+            continue;
+        }
+        JournalForm& listed = next.forms[at->second];
+        // A form that holds neither its "before" nor what the journal put there
+        // was made, edited or put back by someone else since: what it holds now
+        // is its "before", kept anew.
+        if (form.before != listed.before && form.before != listed.after) {
+            if (!listed.before.empty())
+                givenUp.push_back(listed.before);
+            listed.before = form.before;
+            changed = true;
+        }
+        if (listed.after != form.after) {
+            listed.after = form.after;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return ERROR_SUCCESS;
+    if (const unsigned long error = Replace(text, JournalText(next)); error != ERROR_SUCCESS)
+        return error;
+    // A kept copy that no form of the journal names any more goes.
+    for (const std::string& digest : givenUp)
+        if (std::none_of(next.forms.begin(), next.forms.end(), [&](const JournalForm& form) { return form.before == digest; }))
+            held_.DeletePlainFile(FromUtf8(digest), OtherNames::Allowed);
+    return ERROR_SUCCESS;
+}
+
 unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, const std::vector<JournalForm>& forms)
 {
-    const Checked<JournalContents> read = Read();
+    const Checked<std::string> text = ReadTrustedText();
+    const Checked<JournalContents> read = ContentsOf(text);
     const JournalContents& contents = read.value;
-    if (read.Found() && contents.state != JournalContents::State::Done) {
-        // An unfinished upgrade, or an undo cut off: this run adds to it (journal rule J6).
-        std::string lines;
-        if (contents.state == JournalContents::State::Undoing)
-            lines += StateLine(JournalContents::State::Upgrading);
-        if (std::find(contents.packages.begin(), contents.packages.end(), package) == contents.packages.end())
-            lines += PackageLine(package);
-        const JournalFormsByName listedForms(contents.forms);
-        for (const JournalForm& form : forms) {
-            const JournalForm* listed = listedForms.Find(form.name);
-            if (!listed)
-                lines += FormLine(form);
-            else if (listed->after != form.after)
-                lines += FormLine({form.name, listed->before, form.after});
-        }
-        return lines.empty() ? ERROR_SUCCESS : Append(lines);
-    }
+    if (read.Found() && contents.state != JournalContents::State::Done)
+        return AddTo(text.value, contents, package, forms);
     if (!read.Found() && read.error != ERROR_FILE_NOT_FOUND && read.error != kJournalNotTrusted)
         return read.error; // never written over: not readable, or written by this program and not readable as a journal
     if (read.Found())

@@ -99,12 +99,12 @@ public:
     Checked<JournalContents> Read() const;
 
     // Makes sure the journal lists these forms, about to be changed, before any
-    // of them is: a finished upgrade's journal and its kept copies make way for a
-    // new one (with the record as it is now), and so does a journal this program
-    // did not write (what it names is left alone); an unfinished one is added to; a
-    // form already listed with the same "after" is not listed again. One write,
-    // flushed. ERROR_SUCCESS, or the system's error: then nothing may be changed
-    // with this journal.
+    // of them is, each with the digest of what it holds now as its "before": a
+    // finished upgrade's journal and its kept copies make way for a new one (with
+    // the record as it is now), and so does a journal this program did not write
+    // (what it names is left alone); an unfinished one is added to (AddTo). One
+    // write, flushed. ERROR_SUCCESS, or the system's error: then nothing may be
+    // changed with this journal.
     unsigned long Prepare(const std::wstring& package, bool keepsRecord, const std::vector<JournalForm>& forms);
 
     // Keeps the bytes of a form about to be replaced under its digest: a hard link
@@ -128,9 +128,13 @@ public:
     Checked<UniqueFile> OpenKeptCopy(const std::string& sha256, unsigned long access, unsigned long share) const;
     Checked<FileIdentity> KeptCopyIdentity(const std::string& sha256) const;
     unsigned long MakeKeptCopyReadOnly(const std::string& sha256) const;
-    // Whether the file is another name of the kept copy of bytes with this
-    // digest, as a keep or an undo cut off before its rename leaves a form.
-    bool IsKeptCopy(const std::wstring& file, const std::string& sha256) const;
+    // Whether the file of this whole identity is the kept copy of bytes with
+    // this digest, as a keep or an undo cut off before its rename leaves a form.
+    bool IsKeptCopy(const Checked<FileIdentity>& file, const std::string& sha256) const;
+    // The digest of the kept copy that the file at `target` is, as the journal
+    // names it for the form of this name: known by identity, the file never
+    // read; empty when it is none.
+    std::string KeptCopyAt(const std::wstring& name, const std::wstring& target) const;
 
     // Whether a journal that may hold an upgrade not yet finished is there (one
     // an undo was cut off in, too): one that a run must add to, never replace
@@ -165,6 +169,12 @@ private:
     // refused with; made first when missing.
     unsigned long HoldFolder() const;
     unsigned long MakeFolder() const;
+    // An unfinished journal (its text and contents) made to list these forms
+    // too: a form listed already keeps its "before" while it holds that or the
+    // journal's "after", else takes what it holds now; it takes the last
+    // "after". Nothing is written when nothing changes.
+    unsigned long AddTo(const std::string& text, const JournalContents& contents, const std::wstring& package,
+                        const std::vector<JournalForm>& forms) const;
     Checked<FileIdentity> KeptCopyIdentityIfItIs(const std::string& sha256, const FileIdentity& file) const;
     // The journal's bytes, whoever wrote them.
     Checked<std::string> ReadText() const;

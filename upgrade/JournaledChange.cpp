@@ -10,8 +10,10 @@ ChangeRefused JournaledChange::TakeRecordAway()
 {
     if (!takesRecord_ || state_ != State::NotBegun)
         return {};
-    if (const unsigned long error = RemoveFormSet(); error != ERROR_SUCCESS)
-        return {ChangeRefused::At::Record, error}; // journal rule J3
+    const Checked<bool> removed = RemoveFormSet();
+    if (removed.error != ERROR_SUCCESS)
+        return {ChangeRefused::At::Record, removed.error}; // journal rule J3
+    formSetTaken_ = removed.value;
     return {};
 }
 
@@ -72,6 +74,9 @@ void JournaledChange::Installed(const std::wstring& package, const JournalForm& 
 RecordResult JournaledChange::FinishRun(bool complete, unsigned long formCount, const FormSetId& installed,
                                        const std::wstring& programVersion)
 {
+    // One that is not complete and changed nothing leaves the record as it was.
+    if (!complete && state_ == State::NotBegun)
+        return {};
     if (complete) {
         if (state_ == State::Begun)
             journal_.Mark(JournalContents::State::Done, keptByThisRun_);
@@ -86,8 +91,10 @@ RecordResult JournaledChange::FinishRun(bool complete, unsigned long formCount, 
     if (complete && !installed.id.empty())
         return WriteFormRecord(formCount, installed.id, programVersion);
     RecordResult result;
-    result.change = RecordResult::Change::FormSetRemoved;
-    result.error = RemoveFormSet();
+    const Checked<bool> removed = RemoveFormSet();
+    result.error = removed.error;
+    if (formSetTaken_ || removed.value || removed.error != ERROR_SUCCESS)
+        result.change = RecordResult::Change::FormSetRemoved;
     if (complete) {
         result.unhashedForm = installed.unreadableForm;
         result.hashError = installed.error;

@@ -70,7 +70,8 @@ public:
     // taking the record, writes it with the id of the bytes it installed, or
     // leaves FormSet away where that id could not be made; one that is not
     // complete leaves FormSet away, so no detection rule takes a mix of old
-    // and new forms for this set.
+    // and new forms for this set, unless it changed nothing: then the record
+    // stays as it was.
     RecordResult FinishRun(bool complete, unsigned long formCount, const FormSetId& installed,
                            const std::wstring& programVersion);
 
@@ -91,4 +92,5 @@ private:
     JournalFormsByName listed_; // what the journal names, once a run has begun with it
     KeptCopyIdentities keptByThisRun_; // the kept copies this run has made, by the digest of their bytes
     unsigned long journalNotKept_ = 0;
+    bool formSetTaken_ = false; // the change took a FormSet away
 };

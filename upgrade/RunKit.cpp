@@ -68,11 +68,14 @@ FormResult SurveyForm(const FormList& forms, std::size_t at, const std::wstring&
     survey = SurveyCopy(source, target, sha256, observer, budget);
     if (survey.sameness == Sameness::Unknown)
         return FailedOn(name, survey.error, survey.failure == CopyFailure::Source ? source : target);
-    // journal rule J9, with this journal's own kept copy let through. A check,
-    // which writes no digest, hashes a target only here.
-    if (survey.sameness == Sameness::Different && !survey.targetPlain &&
-        !journal.IsKeptCopy(target, sha256 ? survey.targetSha256 : Sha256().HexOfFile(target).value))
-        return FailedOn(name, kNotAPlainFile, target);
+    // journal rule J9: a target that is no plain file is never read; only this
+    // journal's own kept copy of the form's bytes before is let through, known
+    // by identity, its digest the journal's.
+    if (survey.sameness == Sameness::Different && !survey.targetPlain) {
+        survey.targetSha256 = journal.KeptCopyAt(name, target);
+        if (survey.targetSha256.empty())
+            return FailedOn(name, kNotAPlainFile, target);
+    }
     FormResult result{name, survey.sameness == Sameness::Same ? FormStatus::Current : FormStatus::Outdated};
     result.sha256 = survey.sourceSha256;
     return result;
@@ -195,10 +198,9 @@ bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report, Held
             *hold = std::move(holding.value);
             continue;
         }
-        const unsigned long error = holding.error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : holding.error;
-        // An undo changes System only through its held handle.
-        if (error == kNotAPlainFile || request.unattended || report.kind == RunKind::Undo)
-            return refuse(folder, error);
+        // Every kind of run changes System only through its held handle: one
+        // that cannot hold it changes nothing and writes no journal.
+        return refuse(folder, holding.error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : holding.error);
     }
     return true;
 }

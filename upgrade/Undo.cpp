@@ -33,19 +33,6 @@ auto ReadWithRetries(const Read& read, UpgradeProgress& progress, RetryBudget& b
     return result;
 }
 
-// The hex SHA-256 of a form; empty when there is no file, and the error when
-// it cannot be read.
-Checked<std::string> DigestOf(const Sha256& sha256, const std::wstring& path, UpgradeProgress& progress,
-                              RetryBudget& budget)
-{
-    return ReadWithRetries(
-        [&] {
-            Checked<std::string> digest = sha256.HexOfFile(path);
-            return digest.error == ERROR_FILE_NOT_FOUND ? Checked<std::string>{} : digest;
-        },
-        progress, budget);
-}
-
 // What a form of the journal holds now, against its bytes before and after the upgrade.
 enum class Now { Before, After, Other };
 
@@ -54,11 +41,27 @@ struct FormNow {
     unsigned long error = 0; // it could not be read
 };
 
-FormNow LookAt(const JournalForm& form, const std::wstring& target, const Sha256& sha256, UpgradeProgress& progress,
-               RetryBudget& budget)
+// What the form holds, read through System's held handle as a plain file
+// (journal rule J9). A form that is a link or another file's second name is
+// never read: it is the kept copy of its bytes before, linked back by an undo
+// cut off, or else counts as changed.
+FormNow LookAt(const JournalForm& form, const HeldFolder& system, const Journal& journal, const Sha256& sha256,
+               UpgradeProgress& progress, RetryBudget& budget)
 {
     budget.StartFile();
-    const Checked<std::string> current = DigestOf(sha256, target, progress, budget);
+    const Checked<std::string> current = ReadWithRetries(
+        [&]() -> Checked<std::string> {
+            const Checked<UniqueFile> plain = system.OpenPlainFile(
+                form.name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+            if (plain.error == ERROR_FILE_NOT_FOUND)
+                return {}; // absent
+            if (!plain.Found())
+                return {{}, plain.error};
+            return sha256.HexOfOpenFile(plain.value.get());
+        },
+        progress, budget);
+    if (current.error == kNotAPlainFile)
+        return {journal.IsKeptCopy(system.IdentityOfFile(form.name), form.before) ? Now::Before : Now::Other};
     FormNow look;
     look.error = current.error;
     if (current.Found())
@@ -181,8 +184,9 @@ struct UndoPlan {
 // (SomeFailed, or SomeInUse while a form of it is held), another package's
 // upgrade (NotThisPackage), or a form changed since the upgrade (SomeFailed, unless
 // forced: an older upgrade is never undone over a newer one, nor half of it).
-std::optional<UndoPlan> PlanUndo(const FormList& package, const Journal& journal, bool force, const Sha256& sha256,
-                                 UpgradeProgress& progress, RetryBudget& budget, UpgradeReport& report)
+std::optional<UndoPlan> PlanUndo(const FormList& package, const Journal& journal, const HeldFolder& system, bool force,
+                                 const Sha256& sha256, UpgradeProgress& progress, RetryBudget& budget,
+                                 UpgradeReport& report)
 {
     Checked<JournalContents> read = journal.Read();
     if (!read.Found()) {
@@ -210,7 +214,7 @@ std::optional<UndoPlan> PlanUndo(const FormList& package, const Journal& journal
         return std::nullopt;
     }
     for (const JournalForm& form : plan.contents.forms)
-        plan.looks.push_back(LookAt(form, TargetPathOf(report.targetFolder, form.name), sha256, progress, budget));
+        plan.looks.push_back(LookAt(form, system, journal, sha256, progress, budget));
     if (!force)
         for (std::size_t i = 0; i < plan.looks.size(); ++i)
             if (plan.looks[i].error == ERROR_SUCCESS && plan.looks[i].now == Now::Other)
@@ -266,8 +270,7 @@ bool ApplyUndo(UndoPlan& plan, JournaledChange& change, const Journal& journal, 
             [&](const std::vector<int>& held, RetryBudget& retryBudget) {
                 for (const int index : held) {
                     const auto i = static_cast<std::size_t>(index);
-                    plan.looks[i] = LookAt(forms[i], TargetPathOf(report.targetFolder, forms[i].name), sha256, progress,
-                                           retryBudget);
+                    plan.looks[i] = LookAt(forms[i], system, journal, sha256, progress, retryBudget);
                     report.forms[i] = undoForm(i, retryBudget);
                 }
             },
@@ -299,7 +302,7 @@ UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request
 
     Journal journal(installation, held.folder);
     RetryBudget budget;
-    std::optional<UndoPlan> plan = PlanUndo(package, journal, request.force, sha256, progress, budget, report);
+    std::optional<UndoPlan> plan = PlanUndo(package, journal, held.system, request.force, sha256, progress, budget, report);
     if (!plan) {
         if (report.outcome == UpgradeOutcome::NothingToUndo && report.journalUnusable == ERROR_FILE_NOT_FOUND)
             journal.RemoveLeftovers(); // journal rule J8

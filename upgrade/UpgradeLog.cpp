@@ -52,7 +52,8 @@ std::wstring RecordLine(const RecordResult& record)
     if (!record.unhashedForm.empty())
         return Concat({L"无法写入安装记录 ", key, L"：无法计算表格 ", record.unhashedForm, L" 的 SHA-256：",
                        ErrorText(record.hashError), L"\r\n",
-                       record.error == ERROR_SUCCESS ? Concat({L"已从安装记录中删除 ", kFormSetValue, L"\r\n"})
+                       record.change == RecordResult::Change::None ? L""
+                       : record.error == ERROR_SUCCESS ? Concat({L"已从安装记录中删除 ", kFormSetValue, L"\r\n"})
                                                      : Concat({L"无法从安装记录中删除 ", kFormSetValue, L"：",
                                                                ErrorText(record.error), L"\r\n"})});
     if (record.error != ERROR_SUCCESS)

@@ -10,6 +10,7 @@
 #include "upgrade/UpgradeRun.h"
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -168,8 +169,9 @@ TEST_F(UndoJournal, ARunThatEndedWithTheRetryCodeIsAddedToByTheNextAndBothAreUnd
     {
         UniqueFile held = HoldUnshared(L"a.tqf");
         ASSERT_TRUE(held);
-        EXPECT_EQ(RunSilently(L"/S"), kRetryLater);
+        EXPECT_EQ(RunSilently(L"/S " + Quoted(L"/LOG=" + log)), kRetryLater);
     }
+    EXPECT_FALSE(Contains(Log(), L"删除 FormSet")) << "there never was one: " << Log();
     EXPECT_EQ(ReadTextFile(bench.Installed(L"c.tqf")), "new c");
     EXPECT_EQ(RunSilently(L"/S"), kInstalled) << "as Intune and Configuration Manager retry it";
     EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
@@ -387,4 +389,79 @@ TEST_F(UndoJournal, FormsThatHeldTheSameBytesShareOneKeptCopy)
     EXPECT_EQ(ReadTextFile(kept[0]), "old a");
     ASSERT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
     ExpectAllAsBefore();
+}
+
+TEST_F(UndoJournal, AFormChangedSinceAnUnfinishedRunIsKeptAsItWasWhenTheNextRunBegan)
+{
+    // The first run ends unfinished (1618): a.tqf replaced, c.tqf added, 钢筋
+    // held and left. Then the host and a user change all three.
+    {
+        UniqueFile held = HoldForReading(L"钢筋安装工程检验批.tqf");
+        ASSERT_TRUE(held);
+        ASSERT_EQ(RunSilently(L"/S"), kRetryLater);
+    }
+    ASSERT_EQ(ReadTextFile(bench.Installed(L"c.tqf")), "new c");
+    WriteTextFile(bench.Installed(L"a.tqf"), "a user's a");
+    WriteTextFile(bench.Installed(L"c.tqf"), "the host's own c");
+    ASSERT_TRUE(DeleteFileW(bench.Installed(L"钢筋安装工程检验批.tqf").c_str()));
+    const std::string whenTheRunBegan = FolderContents(bench.systemDir);
+
+    ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"c.tqf")), "new c");
+    // The undo gives back what the second run found, not what the first one did.
+    ASSERT_EQ(RunSilently(L"/UNDO /S " + Quoted(L"/LOG=" + log)), kInstalled) << Log();
+    EXPECT_EQ(FolderContents(bench.systemDir), whenTheRunBegan);
+    EXPECT_FALSE(Exists(journalFolder)) << "nothing of the journal left, no kept copy forgotten";
+}
+
+TEST_F(UndoJournal, AWindowRunWithoutSystemWritesNothingAndTheHostsLaterFormsOutliveTheUndo)
+{
+    RemoveTree(bench.systemDir);
+    {
+        RunningProgram app(bench.program);
+        app.WaitForMainWindow();
+        app.ClickUpgrade();
+        // One box, before any confirmation, as an unattended run says it.
+        const MessageBoxSeen box = app.WaitForBox();
+        EXPECT_EQ(box.text, L"您没有在本台计算机上安装过\"Tarvenzo3.0\"软件！");
+        app.Answer(box, IDOK);
+        app.WaitUntilIdle();
+        EXPECT_FALSE(app.HasBox());
+        EXPECT_EQ(CloseWindow(app), kNotInstalled) << "as /S ends";
+    }
+    EXPECT_FALSE(Exists(journalFolder)) << "no journal";
+    EXPECT_FALSE(Exists(bench.systemDir));
+
+    // System comes back with the host's own form of that name.
+    MakeFolder(bench.systemDir);
+    WriteTextFile(bench.Installed(L"a.tqf"), "the host's own a");
+    const std::string hosts = FolderContents(bench.systemDir);
+    ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+    ASSERT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    EXPECT_EQ(FolderContents(bench.systemDir), hosts);
+}
+
+TEST_F(UndoJournal, OneHolderOfFormsOfTheSameOldBytesHoldsBackOnlyItsOwn)
+{
+    WriteTextFile(bench.Installed(L"钢筋安装工程检验批.tqf"), "old a");
+    WriteTextFile(bench.Installed(L"c.tqf"), "old a");
+    before = FolderContents(bench.systemDir);
+    const std::wstring names[] = {L"a.tqf", L"钢筋安装工程检验批.tqf", L"c.tqf"};
+    const std::map<std::wstring, std::string> installed = {
+        {L"a.tqf", "new a"}, {L"钢筋安装工程检验批.tqf", "new b"}, {L"c.tqf", "new c"}};
+    for (const std::wstring& heldName : names)
+        for (const bool shared : {true, false}) {
+            SCOPED_TRACE(Utf8(heldName) + (shared ? " held for reading, shared" : " held unshared"));
+            {
+                UniqueFile held = shared ? HoldForReading(heldName) : HoldUnshared(heldName);
+                ASSERT_TRUE(held);
+                EXPECT_EQ(RunSilently(L"/S " + Quoted(L"/LOG=" + log)), kRetryLater) << Log();
+            }
+            for (const std::wstring& name : names)
+                EXPECT_EQ(ReadTextFile(bench.Installed(name)), name == heldName ? "old a" : installed.at(name))
+                    << Utf8(name);
+            EXPECT_EQ(RunSilently(L"/S"), kInstalled);
+            EXPECT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+            ExpectAllAsBefore();
+        }
 }

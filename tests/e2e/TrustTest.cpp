@@ -137,8 +137,8 @@ TEST_F(StandardUserPlants, AJournalHeldOpenIsWaitedForAndNeverGoneWithout)
         ASSERT_TRUE(reader);
         EXPECT_EQ(RunSilently(L"/S" + LogArgument()), kRetryLater) << Log();
         EXPECT_EQ(FolderContents(bench.systemDir), upgraded) << "nothing changed without its journal";
-        const auto formSetNow = RecordText(L"FormSet");
-        EXPECT_TRUE(!formSetNow || formSetNow == formSet) << "the record claims nothing that is not there";
+        EXPECT_EQ(RecordText(L"FormSet"), formSet) << "a run that changed nothing leaves the record as it was";
+        EXPECT_FALSE(Contains(Log(), L"删除 FormSet")) << Log();
         EXPECT_TRUE(Contains(Log(), L"未能安装：a.tqf：正被其他程序使用")) << Log();
     }
     // Let go, the run goes on with its journal, and its undo brings back the forms of before it.
@@ -375,4 +375,48 @@ TEST_F(StandardUserPlants, AFormNameTheJournalCannotHoldFailsAlone)
     RunUnix("rm -f '" + UnixPathOf(bench.sourceDir) + "/odd:name.tqf'");
     EXPECT_EQ(RunSilently(L"/UNDO /S" + LogArgument()), kInstalled) << Log();
     EXPECT_EQ(FolderContents(bench.systemDir), before);
+}
+
+TEST_F(StandardUserPlants, TheUndoAndTheCheckNeverReadAFormThroughASecondName)
+{
+    // A user who guessed what a file they may not read holds puts the guess in
+    // place for an upgrade to keep, then makes the form a second name of that
+    // file, and the kept copy another: what the undo and the check then say
+    // must not depend on whether the guess was right.
+    const std::wstring secret = outside + L"\\甲表.tqf";
+    const std::string secretBytes = ReadTextFile(secret);
+    struct Said {
+        DWORD undo, check, forcedUndo;
+    };
+    std::vector<Said> said;
+    for (const std::string& guess : {secretBytes, std::string("a wrong guess")}) {
+        SCOPED_TRACE(guess);
+        WriteTextFile(bench.Installed(L"a.tqf"), guess);
+        ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+        RemoveTree(bench.Installed(L"a.tqf"));
+        ASSERT_TRUE(CreateHardLinkW(bench.Installed(L"a.tqf").c_str(), secret.c_str(), nullptr));
+        Said now{};
+        now.undo = RunSilently(L"/UNDO /S" + LogArgument());
+        EXPECT_TRUE(Contains(Log(), L"未能恢复：a.tqf")) << Log();
+        // The kept copy made another name of the secret too, as a keep cut off leaves one.
+        const std::wstring kept = journalFolder + L"\\" + FromUtf8(Digest(guess));
+        ASSERT_TRUE(Exists(kept));
+        RemoveTree(kept);
+        ASSERT_TRUE(CreateHardLinkW(kept.c_str(), secret.c_str(), nullptr));
+        now.check = RunSilently(L"/CHECK" + LogArgument());
+        now.forcedUndo = RunSilently(L"/UNDO /FORCE /S" + LogArgument());
+        said.push_back(now);
+        EXPECT_EQ(ReadTextFile(secret), secretBytes);
+        // What is left: the links taken away, the rest undone for the next guess.
+        RemoveTree(bench.Installed(L"a.tqf"));
+        RemoveTree(journalFolder);
+        RemoveTree(bench.Installed(L"钢筋安装工程检验批.tqf"));
+        ASSERT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    }
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0].undo, kSomeFailed) << "a form that is a second name counts as changed";
+    EXPECT_EQ(said[0].undo, said[1].undo);
+    EXPECT_EQ(said[0].check, said[1].check);
+    EXPECT_EQ(said[0].forcedUndo, said[1].forcedUndo);
+    EXPECT_EQ(ReadTextFile(secret), secretBytes);
 }

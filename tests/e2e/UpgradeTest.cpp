@@ -196,20 +196,18 @@ TEST_F(Upgrade, NoFormsIsNotASuccess)
 
 // Faults the test can make itself; each leaves every old form as it was and
 // nothing else behind, and the run ends with the failure report.
-TEST_F(Upgrade, MissingSystemFolderIsReported)
+TEST_F(Upgrade, MissingSystemFolderIsSaidBeforeAnythingIsAsked)
 {
     RemoveTree(bench.systemDir);
     bench.AddForm(L"a.tqf", "new a");
     RunningProgram app(bench.program);
     app.WaitForMainWindow();
-    const MessageBoxSeen report = RunAnsweringYes(app);
-    EXPECT_EQ(report.caption, L"Quendrav");
-    EXPECT_EQ(report.icon, BoxIcon::Warning) << Name(report.icon);
-    EXPECT_NE(report.text.find(L"已安装 0 个，1 个未能安装"), std::wstring::npos);
-    EXPECT_NE(report.text.find(L"\na.tqf："), std::wstring::npos);
-    SaveScreenshot(report.window, L"failure-report");
+    app.ClickUpgrade();
+    const MessageBoxSeen report = app.WaitForBox();
+    ExpectProgramBox(report, L"您没有在本台计算机上安装过\"Tarvenzo3.0\"软件！", {IDOK}, BoxIcon::Information);
     app.Answer(report, IDOK);
     EXPECT_FALSE(Exists(bench.systemDir));
+    EXPECT_FALSE(Exists(bench.hostDir + L"\\表格升级备份"));
 }
 
 TEST_F(Upgrade, ATargetInUseKeepsItsOldContent)

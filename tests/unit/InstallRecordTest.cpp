@@ -21,12 +21,16 @@ protected:
     HeldFolder notHeld; // the end of a run that began no change never reads its journal
     Journal journal{folder.Path(), notHeld};
 
-    // The end of a run over three forms, on the registered installation or not.
-    RecordResult Finish(bool complete, const FormSetId& installed, bool takesRecord = true)
+    // The end of a run over three forms, on the registered installation or
+    // not, that changed a form (with no journal it could keep) or nothing.
+    RecordResult Finish(bool complete, const FormSetId& installed, bool takesRecord = true, bool changed = true)
     {
         JournaledChange change(journal, takesRecord);
+        if (changed)
+            change.BeginRun(L"package", {{L"a.tqf", "", kDigest}});
         return change.FinishRun(complete, 3, installed, L"3.0.1.0");
     }
+    static constexpr char kDigest[] = "c24568ea1824be616d467ba918c5d696ab0c69bbf8b0b7320cae7cc486e1ed69";
 };
 
 } // namespace
@@ -45,12 +49,18 @@ TEST_F(InstallRecord, ACompleteRunWritesItAndAnIncompleteOneTakesTheIdAway)
         EXPECT_EQ(RecordText(kFormSetValue), std::optional<std::wstring>(kId));
     }
 
+    // One that changed nothing leaves the record as it was.
+    EXPECT_EQ(Finish(false, {}, true, false).change, RecordResult::Change::None);
+    EXPECT_EQ(RecordText(kFormSetValue), std::optional<std::wstring>(kId));
+
     const RecordResult removed = Finish(false, {});
     EXPECT_EQ(removed.change, RecordResult::Change::FormSetRemoved);
     EXPECT_EQ(removed.error, 0u);
     EXPECT_EQ(RecordText(kFormSetValue), std::nullopt);
     EXPECT_EQ(RecordText(kVersionValue), std::optional<std::wstring>(L"3.0.1.0")) << "the rest stays";
-    EXPECT_EQ(Finish(false, {}).error, 0u) << "no id to remove is no failure";
+    const RecordResult none = Finish(false, {});
+    EXPECT_EQ(none.error, 0u) << "no id to remove is no failure";
+    EXPECT_EQ(none.change, RecordResult::Change::None) << "nor said to be removed";
     LogEntry entry;
     entry.record = removed;
     EXPECT_NE(LogText(entry).find(L"有表格未能安装，已从安装记录 HKLM\\SOFTWARE\\QuendravTech\\Tarvenzo\\3.0\\FormUpgrade 中删除 FormSet\r\n"),
@@ -78,5 +88,7 @@ TEST(InstallRecordWithoutHost, NoKeyIsMadeWhereTheHostHasNone)
     const RecordResult result = WriteFormRecord(3, kId, L"3.0.1.0");
     EXPECT_EQ(result.error, static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(KeyExists(L"SOFTWARE\\QuendravTech\\Tarvenzo\\3.0"));
-    EXPECT_EQ(RemoveFormSet(), 0u) << "no record is nothing to take away";
+    const Checked<bool> removed = RemoveFormSet();
+    EXPECT_EQ(removed.error, 0u) << "no record is nothing to take away";
+    EXPECT_FALSE(removed.value);
 }

@@ -213,14 +213,15 @@ TEST_F(UpgradeRun, EmptyListIsNotASuccess)
     EXPECT_EQ(progress.started, 0);
 }
 
-TEST_F(UpgradeRun, EmptyInstallationFolderNamesSystemAlone)
+TEST_F(UpgradeRun, AnEmptyInstallationFolderIsNoInstallationInTheWindowToo)
 {
     record.SetAppPath(L"");
     Forms({L"a.tqf"});
-    ScriptedBoxes boxes({IDNO});
-    Run(boxes);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, L"要将升级表格复制到\"\\System\"中吗？");
+    ScriptedBoxes boxes({IDYES});
+    EXPECT_EQ(Run(boxes).outcome, UpgradeOutcome::NotInstalled);
+    ASSERT_EQ(boxes.shown.size(), 1u) << "said before anything is asked";
+    EXPECT_EQ(boxes.shown[0].text, L"您没有在本台计算机上安装过\"Tarvenzo3.0\"软件！");
+    EXPECT_EQ(progress.started, -1);
 }
 
 TEST_F(UpgradeRun, WrongTypeFailsBeforeAskingAndCopiesNothing)
@@ -239,22 +240,19 @@ TEST_F(UpgradeRun, WrongTypeFailsBeforeAskingAndCopiesNothing)
     EXPECT_EQ(FolderListing(system), L"");
 }
 
-TEST_F(UpgradeRun, MissingSystemFolderIsReportedPerFormNeverAsSuccess)
+TEST_F(UpgradeRun, AMissingSystemFolderIsSaidBeforeAnythingIsAskedNeverAsSuccess)
 {
     RemoveTree(system);
     Forms({L"a.tqf", L"b.tqf"});
     ScriptedBoxes boxes({IDYES});
-    EXPECT_EQ(Run(boxes).outcome, UpgradeOutcome::SomeFailed) << "a missing folder is no program's hold";
-
-    ASSERT_EQ(boxes.shown.size(), 2u);
-    const std::wstring& report = boxes.shown[1].text;
-    EXPECT_EQ(boxes.shown[1].flags, unsigned(MB_OK | MB_ICONWARNING));
-    EXPECT_NE(report.find(L"共 2 个表格，已安装 0 个，2 个未能安装到\"" + system + L"\""), std::wstring::npos) << report;
-    EXPECT_NE(report.find(L"\na.tqf："), std::wstring::npos) << report;
-    EXPECT_NE(report.find(L"\nb.tqf："), std::wstring::npos) << report;
-    EXPECT_EQ(report.find(L"升级成功"), std::wstring::npos);
+    const UpgradeReport report = Run(boxes);
+    EXPECT_EQ(report.outcome, UpgradeOutcome::NotInstalled) << "as an unattended run says it";
+    EXPECT_EQ(report.missingFolder, system);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].flags, unsigned(MB_OK | MB_ICONINFORMATION));
+    EXPECT_EQ(progress.started, -1);
     EXPECT_FALSE(Exists(system));
-    EXPECT_EQ(progress.done, (std::vector<int>{0, 1})); // each form had its attempt
+    EXPECT_FALSE(Exists(host / L"表格升级备份")) << "no journal";
 }
 
 TEST_F(UpgradeRun, ATargetInUseKeepsItsOldContentAndTheOthersAreCopied)
@@ -314,16 +312,19 @@ TEST_F(UpgradeRun, UnattendedAnInstallationWhoseFoldersAreGoneIsNotInstalled)
         EXPECT_EQ(progress.started, -1);
         EXPECT_FALSE(Exists(system)) << "nothing is created";
     }
-    // With someone to confirm it, the run goes on as it always did.
+    // With someone to confirm it, the window says the same, before it asks.
     ScriptedBoxes boxes({IDNO});
-    EXPECT_EQ(Run(boxes).outcome, UpgradeOutcome::Declined);
+    EXPECT_EQ(Run(boxes).outcome, UpgradeOutcome::NotInstalled);
+    EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 TEST_F(UpgradeRun, ALongFailureListIsCutWithACountOfTheRest)
 {
-    RemoveTree(system);
-    for (int i = 0; i < 15; ++i)
+    // A folder at each target's name: every form fails.
+    for (int i = 0; i < 15; ++i) {
         WriteTextFile(source + L"\\form" + std::to_wstring(10 + i) + L".tqf", "x");
+        MakeFolder(system + L"\\form" + std::to_wstring(10 + i) + L".tqf");
+    }
     forms = ReadFormList(exeDir.Path());
     ScriptedBoxes boxes({IDYES});
     Run(boxes);
@@ -468,10 +469,10 @@ TEST_F(UpgradeRun, UnattendedARecordWithoutAFolderIsUnusableAndNothingIsWritten)
         EXPECT_TRUE(boxes.shown.empty());
         EXPECT_EQ(progress.started, -1);
     }
-    // With someone to confirm it, the record is still used as it stands.
+    // With someone to confirm it, the window says so too, before it asks.
     ScriptedBoxes boxes({IDNO});
-    EXPECT_EQ(Run(boxes).outcome, UpgradeOutcome::Declined);
-    EXPECT_EQ(boxes.shown.at(0).text, L"要将升级表格复制到\"\\System\"中吗？");
+    EXPECT_EQ(Run(boxes).outcome, UpgradeOutcome::NotInstalled);
+    EXPECT_EQ(boxes.shown.at(0).text, L"您没有在本台计算机上安装过\"Tarvenzo3.0\"软件！");
 }
 
 TEST_F(UpgradeRun, TheCheckSaysWhatEveryRunWouldSay)
