@@ -32,14 +32,6 @@ bool ReadWhole(HANDLE file, char* buffer, DWORD size)
 
 } // namespace
 
-FileComparison CompareFiles(const std::wstring& source, const std::wstring& target, CopyObserver& observer)
-{
-    const UniqueFile sourceFile = OpenForComparing(source);
-    if (!sourceFile)
-        return Unreadable(GetLastError());
-    return CompareWithTarget(sourceFile.get(), target, observer);
-}
-
 unsigned long ForEachChunk(HANDLE file, const std::function<void(const char* bytes, unsigned long size)>& each)
 {
     std::vector<char> chunk(kChunkSize);

@@ -23,17 +23,16 @@ struct FileComparison {
     bool targetPlain = true;
 };
 
-// Compares the two files in chunks, the observer's moment between chunks, and
-// stops at the first chunk that differs. Both are read with sharing that lets
-// other programs go on reading, writing and deleting them; neither is changed.
-FileComparison CompareFiles(const std::wstring& source, const std::wstring& target, CopyObserver& observer);
-
-// The same with the source already open, read from where it stands (its start),
-// for a copy that compares before it writes. With a digest, every source byte
+// Compares the source, already open and read from where it stands (its start),
+// with the target in chunks, the observer's moment between chunks, and stops
+// at the first chunk that differs, for a copy that compares before it writes.
+// The target is read with sharing that lets other programs go on reading,
+// writing and deleting it; neither is changed. With a digest, every source byte
 // read is added to it: when Same, it has seen exactly the bytes compared equal.
 // With a digest of the target as well, a target that differs is hashed from
 // its first byte and the source read on to its end: each digest then holds
-// every byte of its file, and whether it is a plain file is said. A target
+// every byte of its file. Whether a differing target is a plain file is said;
+// one that is not is never hashed. A target
 // that is the Same, or Missing, leaves the target's digest empty.
 FileComparison CompareWithTarget(HANDLE source, const std::wstring& target, CopyObserver& observer,
                                  Sha256::Hash* sourceDigest = nullptr, Sha256::Hash* targetDigest = nullptr);

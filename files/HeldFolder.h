@@ -22,7 +22,7 @@ public:
     // Holds the folder at the path (a link at its name followed, as every use
     // of the folder follows it), tried again for a moment while another
     // program has it open for deleting. With `trustedOnly`, a folder that
-    // TrustedFolderError refuses is refused with kNotAPlainFile, and a link
+    // TrustedFolderLinkOf refuses is refused with kNotAPlainFile, and a link
     // it trusts is held as well. ERROR_DIRECTORY for a file at its name, or
     // the system's error (ERROR_PATH_NOT_FOUND when it is not there).
     static Checked<HeldFolder> Hold(const std::wstring& path, bool trustedOnly);

@@ -167,26 +167,6 @@ Checked<FileIdentity> IdentityOfPlainFile(const std::wstring& path)
     return IdentityOf(plain.value.get());
 }
 
-Checked<std::string> DigestOfPlainFile(const std::wstring& path, const Sha256& sha256, OtherNames otherNames)
-{
-    const Checked<UniqueFile> plain =
-        OpenPlainFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                      FILE_FLAG_SEQUENTIAL_SCAN, otherNames);
-    if (!plain.Found())
-        return {{}, plain.error};
-    return sha256.HexOfOpenFile(plain.value.get());
-}
-
-unsigned long TrustedFolderError(const std::wstring& folder)
-{
-    const UniqueFile opened(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!opened)
-        return GetLastError();
-    return TrustedFolderLinkOf(opened.get(), folder).error;
-}
-
 Checked<bool> TrustedFolderLinkOf(HANDLE folder, const std::wstring& path)
 {
     const Checked<AttributesAndLinks> found = AttributesAndLinksOf(folder);
@@ -198,14 +178,6 @@ Checked<bool> TrustedFolderLinkOf(HANDLE folder, const std::wstring& path)
     const bool link =
         (information.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !ReachedByItsOwnName(folder, path);
     return {link, !link || OwnedByAdministrators(folder) ? ERROR_SUCCESS : kNotAPlainFile};
-}
-
-unsigned long TrustedPathError(const std::wstring& folder)
-{
-    for (const std::wstring& at : FoldersOnTheWay(folder))
-        if (const unsigned long error = TrustedFolderError(at); error != ERROR_SUCCESS)
-            return error;
-    return ERROR_SUCCESS;
 }
 
 Checked<unsigned long> NamesOf(HANDLE file)

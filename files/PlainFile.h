@@ -37,28 +37,16 @@ unsigned long OpenedPlainFileError(HANDLE file, const std::wstring& path, OtherN
 // allowed, a link is not), or the error it was refused or not found with.
 Checked<FileIdentity> IdentityOfPlainFile(const std::wstring& path);
 
-// The SHA-256 of a plain file's bytes (a second name allowed, or not), read
-// through the very handle that was checked, so no link put at its name
-// meanwhile is read; the error it was refused, not found or not read with.
-Checked<std::string> DigestOfPlainFile(const std::wstring& path, const Sha256& sha256, OtherNames otherNames);
-
 // Whether a folder the program writes in, running with an administrator's
-// rights, is one a standard user cannot have redirected: ERROR_SUCCESS when it
-// is no link, or a link (a junction, a symbolic link, a link Windows does not
-// show as a reparse point) that Administrators, SYSTEM or TrustedInstaller own;
+// rights, is one a standard user cannot have redirected, asked of the folder
+// already opened at the path's own name (FILE_FLAG_OPEN_REPARSE_POINT, with
+// READ_CONTROL), so that the folder checked is the one opened: ERROR_SUCCESS
+// when it is no link, or a link (a junction, a symbolic link, a link Windows
+// does not show as a reparse point) that Administrators, SYSTEM or
+// TrustedInstaller own, with whether it is a link, to be followed;
 // kNotAPlainFile for any other link; ERROR_DIRECTORY for a file; or the
 // system's error.
-unsigned long TrustedFolderError(const std::wstring& folder);
-
-// TrustedFolderError of a folder already opened at the path's own name
-// (FILE_FLAG_OPEN_REPARSE_POINT, with READ_CONTROL), so that the folder checked
-// is the one opened: with whether it is a link, to be followed.
 Checked<bool> TrustedFolderLinkOf(HANDLE folder, const std::wstring& path);
-
-// TrustedFolderError of the folder and of every folder above it up to its
-// drive's or its share's root: ERROR_SUCCESS when no link a standard user
-// could have made leads anywhere on the way, else the first folder's error.
-unsigned long TrustedPathError(const std::wstring& folder);
 
 // The number of names (hard links) of the open file, or the system's error.
 Checked<unsigned long> NamesOf(HANDLE file);

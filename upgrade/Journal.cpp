@@ -418,7 +418,7 @@ unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, co
     const Checked<JournalContents> read = ContentsOf(text);
     const JournalContents& contents = read.value;
     if (read.Found() && contents.state != JournalContents::State::Done)
-        return AddTo(text.value, contents, package, forms);
+        return AddTo(text.value, contents, package, forms); // journal rule J6
     if (!read.Found() && read.error != ERROR_FILE_NOT_FOUND && read.error != kJournalNotTrusted)
         return read.error; // never written over: not readable, or written by this program and not readable as a journal
     if (read.Found())

@@ -74,7 +74,7 @@ void JournaledChange::Installed(const std::wstring& package, const JournalForm& 
 RecordResult JournaledChange::FinishRun(bool complete, unsigned long formCount, const FormSetId& installed,
                                        const std::wstring& programVersion)
 {
-    // One that is not complete and changed nothing leaves the record as it was.
+    // One that is not complete and changed nothing leaves the record as it was (journal rule J6).
     if (!complete && state_ == State::NotBegun)
         return {};
     if (complete) {

@@ -38,8 +38,6 @@ public:
     // the registered installation), and an undo puts the record of before back.
     JournaledChange(Journal& journal, bool takesRecord);
 
-    State Now() const { return state_; }
-
     // A run about to change these forms (a later round of retries may add
     // more): the journal names them, then FormSet goes, once. A run that can
     // keep no journal at all, and has none unfinished, goes on without one;

@@ -198,9 +198,13 @@ bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report, Held
             *hold = std::move(holding.value);
             continue;
         }
+        const unsigned long error = holding.error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : holding.error;
         // Every kind of run changes System only through its held handle: one
-        // that cannot hold it changes nothing and writes no journal.
-        return refuse(folder, holding.error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : holding.error);
+        // that cannot hold it changes nothing and writes no journal. A window
+        // run goes on without the installation's folder (an empty record's
+        // "\System" is the current drive's), keeping no journal.
+        if (hold == &held.system || error == kNotAPlainFile || request.unattended || report.kind == RunKind::Undo)
+            return refuse(folder, error);
     }
     return true;
 }

@@ -159,8 +159,9 @@ void TryHeldFormsAgain(const TryFormsAgain& tryAgain, const UpgradeRequest& requ
 // Finds the installation the run or check works on (InstallationFolder) and
 // holds its folders. Run with an administrator's rights, a folder that is a
 // link a standard user could have made is a failure. An installation whose
-// folder or "System" folder is gone (not found) counts as not installed, in the
-// window as unattended: its record outlived the host, and nothing is created;
-// one that cannot be held for another reason is a failure. Either is said
-// before anything is asked or written. Returns whether there is one to work on.
+// "System" folder is gone (not found) counts as not installed, in the window as
+// unattended, and so, but in the window, does one whose folder is gone: its
+// record outlived the host, and nothing is created; one that cannot be held
+// for another reason is a failure. Either is said before anything is asked or
+// written. Returns whether there is one to work on.
 bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report, HeldInstallation& held);

@@ -213,7 +213,7 @@ TEST_F(UpgradeRun, EmptyListIsNotASuccess)
     EXPECT_EQ(progress.started, 0);
 }
 
-TEST_F(UpgradeRun, AnEmptyInstallationFolderIsNoInstallationInTheWindowToo)
+TEST_F(UpgradeRun, AnEmptyInstallationFolderWithNoSystemFolderOnTheDriveIsSaidFirst)
 {
     record.SetAppPath(L"");
     Forms({L"a.tqf"});
