@@ -174,22 +174,25 @@ TEST_F(Deployment, ACompleteWindowRunRecordsTheFormSetAndACheckNothing)
     EXPECT_FALSE(KeyExists(kRecordKey, KEY_WOW64_32KEY));
 }
 
-TEST_F(Deployment, OnlyFormsHeldByAnotherProgramGiveTheRetryCodeAndTakeTheIdAway)
+TEST_F(Deployment, OnlyFormsHeldByAnotherProgramGiveTheRetryCodeAndARunThatChangedNothingLeavesTheRecord)
 {
     EXPECT_EQ(RunSilently(L"/S"), kInstalled);
-    ASSERT_TRUE(ReadRecord(L"FormSet"));
+    const auto formSet = RecordText(L"FormSet");
+    ASSERT_TRUE(formSet);
 
     bench.AddForm(L"a.tqf", "newer a");
     UniqueFile held(CreateFileW(bench.Installed(L"a.tqf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held);
     EXPECT_EQ(RunSilently(L"/S " + LogSwitch()), kRetryLater);
-    EXPECT_FALSE(ReadRecord(L"FormSet")) << "no rule may report the mix as this set";
+    // Its only change held, the run changed nothing: System still holds the
+    // set the record names, and the record stays.
+    EXPECT_EQ(RecordText(L"FormSet"), formSet);
     EXPECT_TRUE(ReadRecord(L"Forms")) << "the rest of the record stays";
     const std::string text = Log();
     EXPECT_TRUE(Contains(text, L"未能安装：a.tqf：正被其他程序使用（另一个程序）：")) << text;
     EXPECT_TRUE(Contains(text, L"（退出代码 1618）")) << text;
-    EXPECT_TRUE(Contains(text, L"中删除 FormSet")) << text;
+    EXPECT_FALSE(Contains(text, L"中删除 FormSet")) << text;
 
     // The same in the window: its exit code is the last run's.
     {
