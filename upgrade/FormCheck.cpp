@@ -1,6 +1,6 @@
 #include "upgrade/FormCheck.h"
 
-#include "upgrade/Journal.h"
+#include "upgrade/Installation.h"
 
 #include <windows.h>
 
@@ -43,22 +43,13 @@ UpgradeReport CheckForms(const FormList& forms, const UpgradeRequest& request, C
 {
     UpgradeReport report;
     report.kind = RunKind::Check;
-    HeldInstallation held;
-    if (!FindInstallation({request.installationFolder, true}, report, held))
+    Installation installation(forms, request, report);
+    if (!installation.Open())
         return report;
-    // What every run refuses, a check says it would.
-    if (const auto twins = CaseTwinsOf(forms.names)) {
-        report.caseTwins = {twins->first, twins->second};
-        report.outcome = UpgradeOutcome::CaseTwins;
-        return report;
-    }
-    report.targetFolder = TargetFolderOf(*report.installationFolder);
-    NoteVirtualStoreCopies(forms, report);
-    const Journal journal(*report.installationFolder, held.folder);
     RetryBudget budget;
     for (std::size_t i = 0; i < forms.names.size(); ++i)
-        report.forms.push_back(
-            CheckForm(forms, i, TargetPathOf(report.targetFolder, forms.names[i]), journal, observer, budget));
+        report.forms.push_back(CheckForm(forms, i, TargetPathOf(report.targetFolder, forms.names[i]),
+                                         installation.TheJournal(), observer, budget));
     report.outcome = OutcomeOf(report.forms);
     return report;
 }

@@ -1,10 +1,8 @@
 #include "upgrade/RunKit.h"
 
 #include "files/PlainFile.h"
-#include "system/Account.h"
 #include "system/Path.h"
 #include "system/Virtualization.h"
-#include "upgrade/InstallationLookup.h"
 #include "upgrade/Journal.h"
 #include "upgrade/UpgradeMessages.h"
 
@@ -157,54 +155,4 @@ std::wstring TargetFolderOf(const std::wstring& installationFolder)
 std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& name)
 {
     return targetFolder + L"\\" + name;
-}
-
-bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report, HeldInstallation& held)
-{
-    TRegistry registry(kInstallationView);
-    report.installationFolder = InstallationFolder(registry, request.installationFolder, request.unattended);
-    if (!report.installationFolder)
-        return false;
-    // With an administrator's rights, never into a folder a standard user has
-    // redirected with a link (one that is missing has nothing to redirect);
-    // held from here on (journal rule J10).
-    const bool elevated = RunsElevated();
-    const auto refuse = [&](const std::wstring& folder, unsigned long error) {
-        report.missingFolder = folder;
-        report.folderError = error;
-        if (error != ERROR_PATH_NOT_FOUND)
-            report.outcome = UpgradeOutcome::FolderUnreadable;
-        return false;
-    };
-    // A run or an undo holds every folder above the installation's too, from the
-    // top down, so that none can be renamed and replaced by a link while it
-    // works; one this account may not list is only passed through. A check
-    // writes nothing, and holds none of them.
-    std::vector<std::wstring> above =
-        report.kind == RunKind::Check ? std::vector<std::wstring>{} : FoldersOnTheWay(*report.installationFolder);
-    if (!above.empty())
-        above.pop_back(); // the installation's own, held below
-    for (const std::wstring& folder : above) {
-        Checked<HeldFolder> holding = HeldFolder::Hold(folder, elevated);
-        if (holding.Found())
-            held.above.push_back(std::move(holding.value));
-        else if (holding.error == kNotAPlainFile)
-            return refuse(folder, holding.error);
-    }
-    for (auto [folder, hold] : {std::pair{*report.installationFolder, &held.folder},
-                                std::pair{TargetFolderOf(*report.installationFolder), &held.system}}) {
-        Checked<HeldFolder> holding = HeldFolder::Hold(folder, elevated);
-        if (holding.Found()) {
-            *hold = std::move(holding.value);
-            continue;
-        }
-        const unsigned long error = holding.error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : holding.error;
-        // Every kind of run changes System only through its held handle: one
-        // that cannot hold it changes nothing and writes no journal. A window
-        // run goes on without the installation's folder (an empty record's
-        // "\System" is the current drive's), keeping no journal.
-        if (hold == &held.system || error == kNotAPlainFile || request.unattended || report.kind == RunKind::Undo)
-            return refuse(folder, error);
-    }
-    return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What every kind of run (the upgrade, the check, the undo) shares: what it is
-// asked and what it reports, the installation it finds and holds, a form's
-// survey and result, and the retries of forms another program holds.
+// asked and what it reports, a form's survey and result, and the retries of
+// forms another program holds.
 #include "files/HeldFolder.h"
 #include "files/SafeCopy.h"
 #include "upgrade/FormList.h"
@@ -111,14 +111,6 @@ std::wstring TargetFolderOf(const std::wstring& installationFolder);
 // Where the form of this name goes: the target folder, a backslash and the name.
 std::wstring TargetPathOf(const std::wstring& targetFolder, const std::wstring& name);
 
-// The installation a run, a check or an undo works on, held from its look-up to
-// its end: its folder and its "System" folder, each where it is there, and for
-// a run or an undo every folder above them that this account may list.
-struct HeldInstallation {
-    std::vector<HeldFolder> above; // from the top down
-    HeldFolder folder, system;
-};
-
 // Names the forms that have copies in this account's VirtualStore folder for
 // the report's target folder (nothing is changed there).
 void NoteVirtualStoreCopies(const FormList& forms, UpgradeReport& report);
@@ -155,13 +147,3 @@ using TryFormsAgain = std::function<void(const std::vector<int>& indices, RetryB
 // the holders of what is still held in the report.
 void TryHeldFormsAgain(const TryFormsAgain& tryAgain, const UpgradeRequest& request, UpgradeReport& report,
                        UpgradeProgress& progress, const ProgramMessageBox& showMessage);
-
-// Finds the installation the run or check works on (InstallationFolder) and
-// holds its folders. Run with an administrator's rights, a folder that is a
-// link a standard user could have made is a failure. An installation whose
-// "System" folder is gone (not found) counts as not installed, in the window as
-// unattended, and so, but in the window, does one whose folder is gone: its
-// record outlived the host, and nothing is created; one that cannot be held
-// for another reason is a failure. Either is said before anything is asked or
-// written. Returns whether there is one to work on.
-bool FindInstallation(const UpgradeRequest& request, UpgradeReport& report, HeldInstallation& held);

@@ -9,7 +9,7 @@ UpgradeReport RunOfKind(RunKind kind, const FormList& forms, const UpgradeReques
 {
     switch (kind) {
     case RunKind::Check: return CheckForms(forms, request, progress);
-    case RunKind::Undo: return UndoLastRun(forms, request, progress);
+    case RunKind::Undo: return UndoLastRun(forms, request, progress, showMessage);
     case RunKind::Upgrade: break;
     }
     return RunUpgrade(forms, request, progress, showMessage);

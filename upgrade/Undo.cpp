@@ -6,32 +6,16 @@
 #include "system/Path.h"
 #include "system/Sha256.h"
 #include "upgrade/FormSet.h"
-#include "upgrade/InstallationLock.h"
-#include "upgrade/Journal.h"
+#include "upgrade/Installation.h"
 #include "upgrade/JournaledChange.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace {
-
-// What a read gives, read again while another program holds the file for a
-// moment, as a run waits for it.
-template <typename Read>
-auto ReadWithRetries(const Read& read, UpgradeProgress& progress, RetryBudget& budget)
-{
-    decltype(read()) result;
-    result.error = WithRetries(
-        [&] {
-            result = read();
-            return result.error;
-        },
-        progress.Pauser(), budget);
-    return result;
-}
 
 // What a form of the journal holds now, against its bytes before and after the upgrade.
 enum class Now { Before, After, Other };
@@ -41,46 +25,11 @@ struct FormNow {
     unsigned long error = 0; // it could not be read
 };
 
-// What the form holds, read through System's held handle as a plain file
-// (journal rule J9). A form that is a link or another file's second name is
-// never read: it is the kept copy of its bytes before, linked back by an undo
-// cut off, or else counts as changed.
-FormNow LookAt(const JournalForm& form, const HeldFolder& system, const Journal& journal, const Sha256& sha256,
-               UpgradeProgress& progress, RetryBudget& budget)
+// What the journal says the kept copy of these bytes is, or null.
+const FileIdentity* KeptAs(const JournalContents& contents, const std::string& digest)
 {
-    budget.StartFile();
-    const Checked<std::string> current = ReadWithRetries(
-        [&]() -> Checked<std::string> {
-            const Checked<UniqueFile> plain = system.OpenPlainFile(
-                form.name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-            if (plain.error == ERROR_FILE_NOT_FOUND)
-                return {}; // absent
-            if (!plain.Found())
-                return {{}, plain.error};
-            return sha256.HexOfOpenFile(plain.value.get());
-        },
-        progress, budget);
-    if (current.error == kNotAPlainFile)
-        return {journal.IsKeptCopy(system.IdentityOfFile(form.name), form.before) ? Now::Before : Now::Other};
-    FormNow look;
-    look.error = current.error;
-    if (current.Found())
-        look.now = current.value == form.before ? Now::Before : current.value == form.after ? Now::After : Now::Other;
-    return look;
-}
-
-// The kept copy of a form's bytes of before, open for reading (a second name
-// allowed: forms that held the same bytes share it), tried again while another
-// program holds it for a moment.
-Checked<UniqueFile> OpenKeptCopy(const Journal& journal, const std::string& sha256, UpgradeProgress& progress,
-                                 RetryBudget& budget)
-{
-    return ReadWithRetries(
-        [&] {
-            // Shared for deleting: its link is renamed into place while it is open.
-            return journal.OpenKeptCopy(sha256, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE);
-        },
-        progress, budget);
+    const auto found = contents.keptCopies.find(digest);
+    return found == contents.keptCopies.end() ? nullptr : &found->second;
 }
 
 // Whether the open kept copy is the file the upgrade kept, as its trusted
@@ -97,219 +46,272 @@ bool IsTheUpgradesOwnKeptCopy(HANDLE kept, const FileIdentity* keptAs)
            OwnedByAdministrators(kept);
 }
 
-// What the journal says the kept copy of these bytes is, or null.
-const FileIdentity* KeptAs(const JournalContents& contents, const std::string& digest)
-{
-    const auto found = contents.keptCopies.find(digest);
-    return found == contents.keptCopies.end() ? nullptr : &found->second;
-}
-
-// Puts one form back as it was before the upgrade: an added form removed, a
-// replaced one restored from its kept copy, linked back or its bytes copied
-// as journal rule J9 says, through the handle that was checked (J10).
-FormResult PutBack(const JournalForm& form, const FileIdentity* keptAs, const HeldFolder& system,
-                   const std::wstring& target, const Journal& journal, const Sha256& sha256, UpgradeProgress& progress,
-                   RetryBudget& budget)
-{
-    if (form.before.empty()) {
-        unsigned long error = WithRetries(
-            // Never through a link at its name: a user may have put one there.
-            [&] { return system.DeletePlainFile(form.name, OtherNames::Allowed); },
-            progress.Pauser(), budget);
-        // Removed only once System says it is gone: a delete that took
-        // another file (Wine deletes by the path a file was opened by) is no removal.
-        if (error == ERROR_SUCCESS && system.Has(form.name))
-            error = ERROR_FILE_EXISTS;
-        return error == ERROR_SUCCESS ? FormResult{form.name, FormStatus::Removed} : FailedOn(form.name, error, target);
-    }
-    const std::wstring kept = journal.KeptCopy(form.before);
-    const Checked<UniqueFile> opened = OpenKeptCopy(journal, form.before, progress, budget);
-    if (!opened.Found())
-        return FailedOn(form.name, opened.error, kept);
-    const HANDLE file = opened.value.get();
-    SafeCopyResult restored;
-    if (IsTheUpgradesOwnKeptCopy(file, keptAs)) {
-        const Checked<std::string> digest = sha256.HexOfOpenFile(file);
-        if (!digest.Found())
-            return FailedOn(form.name, digest.error, kept);
-        if (digest.value != form.before)
-            return FailedOn(form.name, ERROR_FILE_CORRUPT, kept);
-        restored = LinkIntoPlace(file, system, target, progress, budget);
-    } else {
-        SafeCopyOptions verified;
-        verified.digest = &sha256;
-        verified.beforeReplace = [&](const std::string& copied, RetryBudget&) {
-            return copied == form.before ? ERROR_SUCCESS : static_cast<unsigned long>(ERROR_FILE_CORRUPT);
-        };
-        verified.readOnlyAsSource = true;
-        verified.folder = &system;
-        restored = CopyOpenFileSafely(file, target, progress, budget, verified);
-    }
-    if (restored.error != ERROR_SUCCESS)
-        return FailedOn(form.name, restored.error,
-                        restored.failure == CopyFailure::Source || restored.failure == CopyFailure::Refused ? kept
-                                                                                                            : target);
-    return {form.name, FormStatus::Restored};
-}
-
-// The kept copies the journal names that are there: an undo cut off between
-// linking one back and its rename left a second name of it beside the form.
-std::vector<FileIdentity> KeptCopiesOf(const Journal& journal, const JournalContents& contents)
-{
-    std::vector<FileIdentity> kept;
-    for (const JournalForm& form : contents.forms) {
-        if (form.before.empty())
-            continue;
-        if (const Checked<FileIdentity> identity = journal.KeptCopyIdentity(form.before); identity.Found())
-            kept.push_back(identity.value);
-    }
-    return kept;
-}
-
 FormResult Done(const JournalForm& form)
 {
     return {form.name, form.before.empty() ? FormStatus::Removed : FormStatus::Restored};
 }
 
-// What an undo will do, learnt before anything changes: the journal, and what
-// each form it names holds now.
-struct UndoPlan {
-    JournalContents contents;
-    std::vector<FormNow> looks;
-};
+// Puts the forms of the last upgrade back from its journal. Planned first,
+// reading only; then applied, each form put back or found so already, tried
+// again while it is held.
+class FormRestorer {
+public:
+    FormRestorer(Installation& installation, const UpgradeRequest& request, UpgradeProgress& progress,
+                 UpgradeReport& report)
+        : system_(installation.System()), journal_(installation.TheJournal()), sha256_(installation.Hasher()),
+          request_(request), progress_(progress), report_(report)
+    {
+    }
 
-// The plan of an undo; it reads only. Nullopt, with the report's outcome, when
-// there is nothing to apply: no journal (NothingToUndo), one this program did
-// not write (JournalRefused, journal rule J5), a package that cannot be read
-// (SomeFailed, or SomeInUse while a form of it is held), another package's
-// upgrade (NotThisPackage), or a form changed since the upgrade (SomeFailed, unless
-// forced: an older upgrade is never undone over a newer one, nor half of it).
-std::optional<UndoPlan> PlanUndo(const FormList& package, const Journal& journal, const HeldFolder& system, bool force,
-                                 const Sha256& sha256, UpgradeProgress& progress, RetryBudget& budget,
-                                 UpgradeReport& report)
-{
-    Checked<JournalContents> read = journal.Read();
-    if (!read.Found()) {
-        report.outcome = read.error == ERROR_FILE_NOT_FOUND ? UpgradeOutcome::NothingToUndo : UpgradeOutcome::JournalRefused;
-        report.journalFolder = JournalFolderOf(*report.installationFolder);
-        report.journalUnusable = read.error;
-        return std::nullopt;
+    // Learns what the undo will do: the journal, and what each form it names
+    // holds now. False, with the report's outcome, when there is nothing to
+    // apply: no journal (NothingToUndo), one this program did not write
+    // (JournalRefused, journal rule J5), a package that cannot be read
+    // (SomeFailed, or SomeInUse while a form of it is held), another package's
+    // upgrade (NotThisPackage), or a form changed since the upgrade (SomeFailed,
+    // unless forced: an older upgrade is never undone over a newer one, nor half of it).
+    bool Plan(const FormList& package)
+    {
+        Checked<JournalContents> read = journal_.Read();
+        if (!read.Found()) {
+            report_.outcome =
+                read.error == ERROR_FILE_NOT_FOUND ? UpgradeOutcome::NothingToUndo : UpgradeOutcome::JournalRefused;
+            RefuseJournal(read.error);
+            if (read.error == ERROR_FILE_NOT_FOUND)
+                journal_.RemoveLeftovers(); // journal rule J8
+            return false;
+        }
+        contents_ = std::move(read.value);
+        if (!IsThePackage(package))
+            return false;
+        for (const JournalForm& form : contents_.forms)
+            looks_.push_back(LookAt(form, budget_));
+        if (!request_.force)
+            for (std::size_t i = 0; i < looks_.size(); ++i)
+                if (looks_[i].error == ERROR_SUCCESS && looks_[i].now == Now::Other)
+                    report_.forms.push_back({contents_.forms[i].name, FormStatus::Changed});
+        if (!report_.forms.empty()) {
+            report_.outcome = UpgradeOutcome::SomeFailed;
+            return false;
+        }
+        return true;
     }
-    UndoPlan plan{std::move(read.value), {}};
-    // Only the package whose forms the upgrade installed undoes it. A package
-    // that cannot be read cannot tell: a failure, never "another package's".
-    const FormSetId packageId = FormSetIdOf(JournaledForms(package));
-    if (package.readError != ERROR_SUCCESS || (!package.names.empty() && packageId.id.empty())) {
-        const bool folderUnread = package.readError != ERROR_SUCCESS;
-        report.forms.push_back(FailedOn(folderUnread ? ExtractFileName(package.folder) : packageId.unreadableForm,
-                                        folderUnread ? package.readError : packageId.error,
-                                        folderUnread ? package.folder
-                                                     : IncludeTrailingSeparator(package.folder) + packageId.unreadableForm));
-        report.outcome = RunOutcomeOf(report.forms);
-        return std::nullopt;
-    }
-    const std::vector<std::wstring>& packages = plan.contents.packages;
-    if (package.names.empty() || std::find(packages.begin(), packages.end(), packageId.id) == packages.end()) {
-        report.outcome = UpgradeOutcome::NotThisPackage;
-        return std::nullopt;
-    }
-    for (const JournalForm& form : plan.contents.forms)
-        plan.looks.push_back(LookAt(form, system, journal, sha256, progress, budget));
-    if (!force)
-        for (std::size_t i = 0; i < plan.looks.size(); ++i)
-            if (plan.looks[i].error == ERROR_SUCCESS && plan.looks[i].now == Now::Other)
-                report.forms.push_back({plan.contents.forms[i].name, FormStatus::Changed});
-    if (!report.forms.empty()) {
-        report.outcome = UpgradeOutcome::SomeFailed;
-        return std::nullopt;
-    }
-    return plan;
-}
 
-// Applies the plan: the change begun (the journal marked as an undo under
-// way, so that a cut is finished by the next /UNDO and a run in between adds to
-// the journal; FormSet taken away, and while it cannot be no form changes),
-// then each form put back, or found so already, tried again while it is held.
-// Returns whether every form is as it was before the upgrade.
-bool ApplyUndo(UndoPlan& plan, JournaledChange& change, const Journal& journal, const HeldFolder& system,
-               const UpgradeRequest& request, const Sha256& sha256, UpgradeProgress& progress, RetryBudget& budget,
-               UpgradeReport& report)
-{
-    // A run or an undo cut off midway left its temporary files.
-    report.leftoversRemoved = RemoveLeftoverTemporaries(system, KeptCopiesOf(journal, plan.contents));
-    const std::vector<JournalForm>& forms = plan.contents.forms;
-    if (const ChangeRefused refused = change.BeginUndo(); refused.at == ChangeRefused::At::Journal) {
-        report.outcome = UpgradeOutcome::JournalRefused;
-        report.journalFolder = JournalFolderOf(*report.installationFolder);
-        report.journalUnusable = refused.error;
-        return false;
-    } else if (refused) {
-        report.record.change = RecordResult::Change::FormSetRemoved;
-        report.record.error = refused.error;
-        for (const JournalForm& form : forms)
-            report.forms.push_back(FailedOn(form.name, refused.error, TargetPathOf(report.targetFolder, form.name)));
-        report.outcome = UpgradeOutcome::SomeFailed;
-        return false;
-    }
-    const auto undoForm = [&](std::size_t i, RetryBudget& formBudget) {
-        const JournalForm& form = forms[i];
-        const std::wstring target = TargetPathOf(report.targetFolder, form.name);
-        formBudget.StartFile();
-        if (plan.looks[i].error != ERROR_SUCCESS)
-            return FailedOn(form.name, plan.looks[i].error, target);
-        if (plan.looks[i].now == Now::Before)
-            return Done(form);
-        if (plan.looks[i].now == Now::Other && !request.force)
-            return FormResult{form.name, FormStatus::Changed};
-        return PutBack(form, KeptAs(plan.contents, form.before), system, target, journal, sha256, progress, formBudget);
-    };
-    for (std::size_t i = 0; i < forms.size(); ++i)
-        report.forms.push_back(undoForm(i, budget));
-    if (request.unattended)
+    // Applies the plan: the change begun (the journal marked as an undo under
+    // way, so that a cut is finished by the next /UNDO and a run in between
+    // adds to the journal; FormSet taken away, and while it cannot be no form
+    // changes), then each form put back. Returns whether every form is as it
+    // was before the upgrade; otherwise the journal stays (journal rule J7).
+    bool Apply(JournaledChange& change, const ProgramMessageBox& showMessage)
+    {
+        // A run or an undo cut off midway left its temporary files.
+        report_.leftoversRemoved = RemoveLeftoverTemporaries(system_, KeptCopies());
+        if (const ChangeRefused refused = change.BeginUndo(); refused.at == ChangeRefused::At::Journal) {
+            report_.outcome = UpgradeOutcome::JournalRefused;
+            RefuseJournal(refused.error);
+            return false;
+        } else if (refused) {
+            report_.record.change = RecordResult::Change::FormSetRemoved;
+            report_.record.error = refused.error;
+            for (const JournalForm& form : contents_.forms)
+                report_.forms.push_back(FailedOn(form.name, refused.error, TargetOf(form)));
+            report_.outcome = UpgradeOutcome::SomeFailed;
+            return false;
+        }
+        for (std::size_t i = 0; i < contents_.forms.size(); ++i)
+            report_.forms.push_back(UndoForm(i, budget_));
         TryHeldFormsAgain(
             [&](const std::vector<int>& held, RetryBudget& retryBudget) {
                 for (const int index : held) {
                     const auto i = static_cast<std::size_t>(index);
-                    plan.looks[i] = LookAt(forms[i], system, journal, sha256, progress, retryBudget);
-                    report.forms[i] = undoForm(i, retryBudget);
+                    looks_[i] = LookAt(contents_.forms[i], retryBudget);
+                    report_.forms[i] = UndoForm(i, retryBudget);
                 }
             },
-            request, report, progress, [](const std::wstring&, unsigned) { return IDCANCEL; });
-    report.outcome = report.forms.empty() ? UpgradeOutcome::Undone : RunOutcomeOf(report.forms);
-    if (report.outcome == UpgradeOutcome::Installed)
-        report.outcome = UpgradeOutcome::Undone;
-    return report.outcome == UpgradeOutcome::Undone; // otherwise the journal stays: journal rule J7
-}
+            request_, report_, progress_, showMessage);
+        report_.outcome = RunOutcomeOf(report_.forms);
+        if (report_.outcome == UpgradeOutcome::Installed || report_.outcome == UpgradeOutcome::NoForms)
+            report_.outcome = UpgradeOutcome::Undone;
+        return report_.outcome == UpgradeOutcome::Undone;
+    }
+
+    const JournalContents& Contents() const { return contents_; }
+
+private:
+    std::wstring TargetOf(const JournalForm& form) const { return TargetPathOf(report_.targetFolder, form.name); }
+
+    void RefuseJournal(unsigned long error)
+    {
+        report_.journalFolder = JournalFolderOf(*report_.installationFolder);
+        report_.journalUnusable = error;
+    }
+
+    // Whether the package is the one whose forms the upgrade installed: only
+    // that one undoes it. A package that cannot be read cannot tell: a
+    // failure, never "another package's".
+    bool IsThePackage(const FormList& package)
+    {
+        const FormSetId packageId = FormSetIdOf(JournaledForms(package));
+        if (package.readError != ERROR_SUCCESS) {
+            report_.forms.push_back(FailedOn(ExtractFileName(package.folder), package.readError, package.folder));
+        } else if (!package.names.empty() && packageId.id.empty()) {
+            report_.forms.push_back(FailedOn(packageId.unreadableForm, packageId.error,
+                                             IncludeTrailingSeparator(package.folder) + packageId.unreadableForm));
+        } else {
+            const std::vector<std::wstring>& packages = contents_.packages;
+            if (package.names.empty() || std::find(packages.begin(), packages.end(), packageId.id) == packages.end())
+                report_.outcome = UpgradeOutcome::NotThisPackage;
+            return report_.outcome != UpgradeOutcome::NotThisPackage;
+        }
+        report_.outcome = RunOutcomeOf(report_.forms);
+        return false;
+    }
+
+    // What the form holds, read through System's held handle as a plain file
+    // (journal rule J9). A form that is a link or another file's second name is
+    // never read: it is the kept copy of its bytes before, linked back by an undo
+    // cut off, or else counts as changed.
+    FormNow LookAt(const JournalForm& form, RetryBudget& budget) const
+    {
+        budget.StartFile();
+        const Checked<std::string> current = ReadWithRetries(
+            [&]() -> Checked<std::string> {
+                const Checked<UniqueFile> plain = system_.OpenPlainFile(
+                    form.name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+                if (plain.error == ERROR_FILE_NOT_FOUND)
+                    return {}; // absent
+                if (!plain.Found())
+                    return {{}, plain.error};
+                return sha256_.HexOfOpenFile(plain.value.get());
+            },
+            budget);
+        if (current.error == kNotAPlainFile)
+            return {journal_.IsKeptCopy(system_.IdentityOfFile(form.name), form.before) ? Now::Before : Now::Other};
+        FormNow look;
+        look.error = current.error;
+        if (current.Found())
+            look.now = current.value == form.before ? Now::Before : current.value == form.after ? Now::After : Now::Other;
+        return look;
+    }
+
+    // One form of the plan, as the undo leaves it.
+    FormResult UndoForm(std::size_t i, RetryBudget& budget) const
+    {
+        const JournalForm& form = contents_.forms[i];
+        budget.StartFile();
+        if (looks_[i].error != ERROR_SUCCESS)
+            return FailedOn(form.name, looks_[i].error, TargetOf(form));
+        if (looks_[i].now == Now::Before)
+            return Done(form);
+        if (looks_[i].now == Now::Other && !request_.force)
+            return FormResult{form.name, FormStatus::Changed};
+        return PutBack(form, budget);
+    }
+
+    // Puts one form back as it was before the upgrade: an added form removed, a
+    // replaced one restored from its kept copy, linked back or its bytes copied
+    // as journal rule J9 says, through the handle that was checked (J10).
+    FormResult PutBack(const JournalForm& form, RetryBudget& budget) const
+    {
+        if (form.before.empty()) {
+            unsigned long error = WithRetries(
+                // Never through a link at its name: a user may have put one there.
+                [&] { return system_.DeletePlainFile(form.name, OtherNames::Allowed); }, progress_.Pauser(), budget);
+            // Removed only once System says it is gone: a delete that took
+            // another file (Wine deletes by the path a file was opened by) is no removal.
+            if (error == ERROR_SUCCESS && system_.Has(form.name))
+                error = ERROR_FILE_EXISTS;
+            return error == ERROR_SUCCESS ? FormResult{form.name, FormStatus::Removed}
+                                          : FailedOn(form.name, error, TargetOf(form));
+        }
+        const std::wstring kept = journal_.KeptCopy(form.before);
+        // A second name allowed (forms that held the same bytes share it), and
+        // shared for deleting: its link is renamed into place while it is open.
+        const Checked<UniqueFile> opened = ReadWithRetries(
+            [&] { return journal_.OpenKeptCopy(form.before, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_DELETE); },
+            budget);
+        if (!opened.Found())
+            return FailedOn(form.name, opened.error, kept);
+        const HANDLE file = opened.value.get();
+        SafeCopyResult restored;
+        if (IsTheUpgradesOwnKeptCopy(file, KeptAs(contents_, form.before))) {
+            const Checked<std::string> digest = sha256_.HexOfOpenFile(file);
+            if (!digest.Found())
+                return FailedOn(form.name, digest.error, kept);
+            if (digest.value != form.before)
+                return FailedOn(form.name, ERROR_FILE_CORRUPT, kept);
+            restored = LinkIntoPlace(file, system_, TargetOf(form), progress_, budget);
+        } else {
+            SafeCopyOptions verified;
+            verified.digest = &sha256_;
+            verified.beforeReplace = [&](const std::string& copied, RetryBudget&) {
+                return copied == form.before ? ERROR_SUCCESS : static_cast<unsigned long>(ERROR_FILE_CORRUPT);
+            };
+            verified.readOnlyAsSource = true;
+            verified.folder = &system_;
+            restored = CopyOpenFileSafely(file, TargetOf(form), progress_, budget, verified);
+        }
+        if (restored.error != ERROR_SUCCESS)
+            return FailedOn(form.name, restored.error,
+                            restored.failure == CopyFailure::Source || restored.failure == CopyFailure::Refused
+                                ? kept
+                                : TargetOf(form));
+        return {form.name, FormStatus::Restored};
+    }
+
+    // The kept copies the journal names that are there: an undo cut off between
+    // linking one back and its rename left a second name of it beside the form.
+    std::vector<FileIdentity> KeptCopies() const
+    {
+        std::vector<FileIdentity> kept;
+        for (const JournalForm& form : contents_.forms)
+            if (!form.before.empty())
+                if (const Checked<FileIdentity> identity = journal_.KeptCopyIdentity(form.before); identity.Found())
+                    kept.push_back(identity.value);
+        return kept;
+    }
+
+    // What a read gives, read again while another program holds the file for a
+    // moment, as a run waits for it.
+    template <typename Read>
+    std::invoke_result_t<Read> ReadWithRetries(const Read& read, RetryBudget& budget) const
+    {
+        std::invoke_result_t<Read> result;
+        result.error = WithRetries(
+            [&] {
+                result = read();
+                return result.error;
+            },
+            progress_.Pauser(), budget);
+        return result;
+    }
+
+    const HeldFolder& system_;
+    Journal& journal_;
+    const Sha256& sha256_;
+    const UpgradeRequest& request_;
+    UpgradeProgress& progress_;
+    UpgradeReport& report_;
+    JournalContents contents_;
+    std::vector<FormNow> looks_; // what each form of the journal holds now
+    RetryBudget budget_;
+};
 
 } // namespace
 
-UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request, UpgradeProgress& progress)
+UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request, UpgradeProgress& progress,
+                          const ProgramMessageBox& showMessage)
 {
     UpgradeReport report;
     report.kind = RunKind::Undo;
-    HeldInstallation held;
-    if (!FindInstallation(request, report, held))
+    Installation installation(package, request, report);
+    if (!installation.Open())
         return report;
-    const std::wstring& installation = *report.installationFolder;
-    const Sha256 sha256;
-    const InstallationLock lock(installation, held.folder, sha256); // journal rule J4: to the record's end
-    if (!lock.Held()) {
-        report.outcome = UpgradeOutcome::AnotherRunAtWork;
+    FormRestorer restorer(installation, request, progress, report);
+    if (!restorer.Plan(package))
         return report;
-    }
-    report.targetFolder = TargetFolderOf(installation);
-    report.keepsRecord = !request.installationFolder || IsRegisteredInstallation(*request.installationFolder);
-
-    Journal journal(installation, held.folder);
-    RetryBudget budget;
-    std::optional<UndoPlan> plan = PlanUndo(package, journal, held.system, request.force, sha256, progress, budget, report);
-    if (!plan) {
-        if (report.outcome == UpgradeOutcome::NothingToUndo && report.journalUnusable == ERROR_FILE_NOT_FOUND)
-            journal.RemoveLeftovers(); // journal rule J8
-        return report;
-    }
-    JournaledChange change(journal, report.keepsRecord && plan->contents.recordKept);
-    if (ApplyUndo(*plan, change, journal, held.system, request, sha256, progress, budget, report))
-        report.record = change.FinishUndo(plan->contents);
+    JournaledChange change(installation.TheJournal(), report.keepsRecord && restorer.Contents().recordKept);
+    if (restorer.Apply(change, showMessage))
+        report.record = change.FinishUndo(restorer.Contents());
     return report;
 }

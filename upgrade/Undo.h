@@ -9,4 +9,7 @@
 // installed forms as it was (journal rules J3, J7, J9). A form changed since the
 // upgrade stops it before anything changes, unless forced (request.force). No journal:
 // NothingToUndo; one this program did not write: JournalRefused (J5).
-UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request, UpgradeProgress& progress);
+// Forms another program holds are tried again as a run tries them (showMessage
+// asks in the window).
+UpgradeReport UndoLastRun(const FormList& package, const UpgradeRequest& request, UpgradeProgress& progress,
+                          const ProgramMessageBox& showMessage);

@@ -1,11 +1,8 @@
 #include "upgrade/UpgradeRun.h"
 
 #include "upgrade/FormRecord.h"
-#include "upgrade/InstallationLock.h"
-#include "upgrade/InstallationLookup.h"
-#include "upgrade/Journal.h"
+#include "upgrade/Installation.h"
 #include "upgrade/JournaledChange.h"
-#include "upgrade/UpgradeMessages.h"
 
 #include <windows.h>
 
@@ -30,15 +27,13 @@ FormSetId FormSetIdOfInstalled(const std::vector<FormResult>& installed, const S
 // installed in list order, its old bytes kept before its replace.
 class FormInstaller {
 public:
-    FormInstaller(const FormList& forms, UpgradeReport& report, const HeldInstallation& held,
-                  UpgradeProgress& progress, const Sha256& sha256)
-        : forms_(forms), report_(report), progress_(progress), sha256_(sha256),
-          journal_(*report.installationFolder, held.folder),
-          change_(journal_, report.keepsRecord), surveys_(forms.names.size())
+    FormInstaller(const FormList& forms, UpgradeReport& report, Installation& installation, UpgradeProgress& progress)
+        : forms_(forms), report_(report), progress_(progress), sha256_(installation.Hasher()),
+          journal_(installation.TheJournal()), change_(journal_, report.keepsRecord), surveys_(forms.names.size())
     {
         report_.forms.resize(forms.names.size());
         options_.digest = &sha256_;
-        options_.folder = &held.system;
+        options_.folder = &installation.System();
         options_.beforeReplace = [this](const std::string&, RetryBudget& budget) {
             const auto at = static_cast<std::size_t>(index_);
             return change_.KeepBefore(forms_.names[at], TargetOf(index_), surveys_[at].targetSha256, sha256_,
@@ -146,7 +141,7 @@ private:
     UpgradeReport& report_;
     UpgradeProgress& progress_;
     const Sha256& sha256_;
-    Journal journal_;
+    Journal& journal_;
     JournaledChange change_;
     std::vector<CopySurvey> surveys_;
     SafeCopyOptions options_;
@@ -160,33 +155,13 @@ UpgradeReport RunUpgrade(const FormList& forms, const UpgradeRequest& request, U
                          const ProgramMessageBox& showMessage)
 {
     UpgradeReport report;
-    HeldInstallation held;
-    if (!FindInstallation(request, report, held))
+    Installation installation(forms, request, report, showMessage);
+    if (!installation.Open())
         return report;
-    if (showMessage(ConfirmationText(TargetFolderOf(*report.installationFolder)), MB_YESNO | MB_ICONINFORMATION) != IDYES) {
-        report.outcome = UpgradeOutcome::Declined;
-        return report;
-    }
-
-    const Sha256 sha256;
-    const InstallationLock lock(*report.installationFolder, held.folder, sha256);
-    if (!lock.Held()) {
-        report.outcome = UpgradeOutcome::AnotherRunAtWork;
-        return report;
-    }
-    if (const auto twins = CaseTwinsOf(forms.names)) {
-        report.caseTwins = {twins->first, twins->second};
-        report.outcome = UpgradeOutcome::CaseTwins;
-        return report;
-    }
-    report.targetFolder = TargetFolderOf(*report.installationFolder);
-    report.keepsRecord = !request.installationFolder || IsRegisteredInstallation(*request.installationFolder);
-    report.leftoversRemoved = RemoveLeftoverTemporaries(held.system);
-    NoteVirtualStoreCopies(forms, report);
-    FormInstaller installer(forms, report, held, progress, sha256);
+    report.leftoversRemoved = RemoveLeftoverTemporaries(installation.System());
+    FormInstaller installer(forms, report, installation, progress);
     report.leftoversRemoved += installer.RemoveCutOffWrites(); // journal rule J8
-    const int formCount = static_cast<int>(forms.names.size());
-    progress.Starting(formCount);
+    progress.Starting(static_cast<int>(forms.names.size()));
     std::vector<int> every(forms.names.size());
     std::iota(every.begin(), every.end(), 0);
     RetryBudget budget;
