@@ -124,7 +124,7 @@ unsigned long HeldFolder::DeletePlainFile(const std::wstring& name, OtherNames o
     // Unshared: it opens only while no program holds the file.
     const Checked<UniqueFile> plain = OpenPlainFile(name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
                                                     otherNames);
-    return plain.Found() ? DeleteOpenPlainFile(plain.value.get(), PathOf(name)) : plain.error;
+    return plain.Found() ? DeleteOpenPlainFile(plain.value.get()) : plain.error;
 }
 
 Checked<bool> HeldFolder::ChangeReadOnly(const std::wstring& name, bool readOnly) const
@@ -132,7 +132,7 @@ Checked<bool> HeldFolder::ChangeReadOnly(const std::wstring& name, bool readOnly
     const Checked<UniqueFile> plain =
         OpenPlainFile(name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OtherNames::Allowed);
-    return plain.Found() ? SetReadOnly(plain.value.get(), PathOf(name), readOnly) : Checked<bool>{false, plain.error};
+    return plain.Found() ? SetReadOnly(plain.value.get(), readOnly) : Checked<bool>{false, plain.error};
 }
 
 bool HeldFolder::Has(const std::wstring& name) const

@@ -86,8 +86,7 @@ public:
     unsigned long LetGoAndRemoveIfEmpty();
 
 private:
-    // The path of a file of the folder: the final path a plain file is checked
-    // against, and the name XP changes attributes by.
+    // The path of a file of the folder: the final path a plain file is checked against.
     std::wstring PathOf(const std::wstring& name) const;
 
     std::wstring path_;

@@ -8,11 +8,7 @@
 
 #include <windows.h>
 
-#include <cstddef>
-#include <cstring>
 #include <map>
-#include <optional>
-#include <vector>
 
 namespace {
 
@@ -192,115 +188,33 @@ Checked<unsigned long> AttributesOf(HANDLE file)
     return {found.value.attributes, found.error};
 }
 
-// A read-only file too: the attribute goes first, and comes back for the
-// file's other names once this one is marked.
-unsigned long DeleteOpenPlainFile(HANDLE plain, const std::wstring& path)
+// The attribute goes first, and comes back for the file's other names once
+// this one is marked.
+unsigned long DeleteOpenPlainFile(HANDLE plain)
 {
-    const Checked<bool> wasReadOnly = SetReadOnly(plain, path, false);
+    const Checked<bool> wasReadOnly = SetReadOnly(plain, false);
     if (!wasReadOnly.Found())
         return wasReadOnly.error;
     const unsigned long error = DeleteWhenClosed(plain);
     if (wasReadOnly.value)
-        SetReadOnly(plain, path, true);
+        SetReadOnly(plain, true);
     return error;
 }
 
-unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames)
+Checked<bool> SetReadOnly(HANDLE file, bool readOnly)
 {
-    // Unshared: it opens only while no program holds the file.
-    const Checked<UniqueFile> plain = OpenPlainFile(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0,
-                                                    OPEN_EXISTING, 0, otherNames);
-    return plain.Found() ? DeleteOpenPlainFile(plain.value.get(), path) : plain.error;
-}
-
-Checked<bool> SetReadOnly(HANDLE file, const std::wstring& path, bool readOnly)
-{
-    const FileInformationCall getInformation = FileInformationFunction("GetFileInformationByHandleEx");
-    const FileInformationCall setInformation = FileInformationFunction("SetFileInformationByHandle");
-    BasicInformation basic{};
-    if (getInformation && setInformation) {
-        if (!getInformation(file, kFileBasicInfo, &basic, sizeof basic))
-            return {false, GetLastError()};
-    } else {
-        // XP: by its path, which the caller has just opened and checked.
-        basic.fileAttributes = GetFileAttributesW(path.c_str());
-        if (basic.fileAttributes == INVALID_FILE_ATTRIBUTES)
-            return {false, GetLastError()};
-    }
-    const bool was = (basic.fileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    const Checked<unsigned long> attributes = NativeAttributesOf(file);
+    if (!attributes.Found())
+        return {false, attributes.error};
+    const bool was = (attributes.value & FILE_ATTRIBUTE_READONLY) != 0;
     if (was == readOnly)
         return {was, ERROR_SUCCESS};
-    DWORD attributes = readOnly ? basic.fileAttributes | FILE_ATTRIBUTE_READONLY
-                                : basic.fileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    DWORD changed = readOnly ? attributes.value | FILE_ATTRIBUTE_READONLY
+                             : attributes.value & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     // No attribute at all is said as "normal"; 0 would leave them as they are.
-    if ((attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL)) == 0)
-        attributes = FILE_ATTRIBUTE_NORMAL;
+    if ((changed & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL)) == 0)
+        changed = FILE_ATTRIBUTE_NORMAL;
     else
-        attributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
-    if (getInformation && setInformation) {
-        // Times of 0 are left as they are.
-        BasicInformation change{};
-        change.fileAttributes = attributes;
-        if (!setInformation(file, kFileBasicInfo, &change, sizeof change))
-            return {was, GetLastError()};
-    } else if (!SetFileAttributesW(path.c_str(), attributes)) {
-        return {was, GetLastError()};
-    }
-    return {was, ERROR_SUCCESS};
-}
-
-namespace {
-
-// A plain file opened to change its attributes, sharing everything (a second name allowed).
-Checked<UniqueFile> OpenForAttributes(const std::wstring& path)
-{
-    return OpenPlainFile(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0, OtherNames::Allowed);
-}
-
-} // namespace
-
-Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path)
-{
-    const Checked<UniqueFile> plain = OpenForAttributes(path);
-    if (!plain.Found())
-        return {false, plain.error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : plain.error};
-    return SetReadOnly(plain.value.get(), path, false);
-}
-
-unsigned long SetReadOnlyOfPlainFile(const std::wstring& path)
-{
-    const Checked<UniqueFile> plain = OpenForAttributes(path);
-    return plain.Found() ? SetReadOnly(plain.value.get(), path, true).error : plain.error;
-}
-
-unsigned long MoveOpenFile(HANDLE file, const std::wstring& from, const std::wstring& to)
-{
-    // Vista's FileRenameInfo class (3) of SetFileInformationByHandle, named here
-    // since the headers for XP do not declare it.
-    struct RenameInformation {
-        union {
-            BOOLEAN replaceIfExists;
-            DWORD flags;
-        };
-        HANDLE rootDirectory;
-        DWORD fileNameLength;
-        WCHAR fileName[1];
-    };
-    constexpr int kFileRenameInfo = 3;
-    const FileInformationCall setInformation = FileInformationFunction("SetFileInformationByHandle");
-    if (!setInformation) // XP: by its path, which the caller has just opened and checked
-        return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                   ? ERROR_SUCCESS
-                   : GetLastError();
-    const std::wstring full = FullPathName(to);
-    const std::size_t nameBytes = full.size() * sizeof(wchar_t);
-    std::vector<unsigned char> buffer(offsetof(RenameInformation, fileName) + nameBytes + sizeof(wchar_t));
-    RenameInformation head{};
-    head.replaceIfExists = TRUE;
-    head.fileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(buffer.data(), &head, offsetof(RenameInformation, fileName));
-    std::memcpy(buffer.data() + offsetof(RenameInformation, fileName), full.c_str(), nameBytes + sizeof(wchar_t));
-    return setInformation(file, kFileRenameInfo, buffer.data(), static_cast<DWORD>(buffer.size())) ? ERROR_SUCCESS
-                                                                                                  : GetLastError();
+        changed &= ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
+    return {was, SetNativeAttributes(file, changed)};
 }

@@ -54,33 +54,12 @@ Checked<unsigned long> NamesOf(HANDLE file);
 // The attributes of the open file or folder, or the system's error.
 Checked<unsigned long> AttributesOf(HANDLE file);
 
-// The same, of a plain file already open (with DELETE, FILE_READ_ATTRIBUTES
-// and FILE_WRITE_ATTRIBUTES) by the path given: the name it was opened by goes.
-unsigned long DeleteOpenPlainFile(HANDLE plain, const std::wstring& path);
-
-// Deletes the file when it is plain and no program holds it open, a read-only
-// one too (its other names keep the attribute, but on XP): ERROR_SUCCESS,
-// kNotAPlainFile, or the system's error (a sharing violation while it is held).
-unsigned long DeletePlainFile(const std::wstring& path, OtherNames otherNames = OtherNames::Refused);
+// Deletes a plain file already open (with DELETE, FILE_READ_ATTRIBUTES and
+// FILE_WRITE_ATTRIBUTES), a read-only one too: the name it was opened by goes,
+// and its other names keep the attribute.
+unsigned long DeleteOpenPlainFile(HANDLE plain);
 
 // Sets or clears the read-only attribute of an open file, through its handle
-// (by its path on XP, which has no way through a handle): whether it had the
-// attribute before, with ERROR_SUCCESS or the system's error. The handle needs
-// FILE_READ_ATTRIBUTES and FILE_WRITE_ATTRIBUTES.
-Checked<bool> SetReadOnly(HANDLE file, const std::wstring& path, bool readOnly);
-
-// Clears the read-only attribute of the plain file at the path (a second name
-// allowed), so that Windows lets it be replaced: whether it had it. A file that
-// is not there had none.
-Checked<bool> ClearReadOnlyOfPlainFile(const std::wstring& path);
-
-// Gives the plain file at the path (a second name allowed) the read-only
-// attribute: ERROR_SUCCESS or the system's error.
-unsigned long SetReadOnlyOfPlainFile(const std::wstring& path);
-
-// Renames the open file (opened with DELETE) from its path to another in the
-// same volume, replacing whatever name stands there (a link is replaced, never
-// followed): through the handle, so the file moved is the file opened, whatever
-// took its name since (by its path on XP, which has no way through a handle).
-// ERROR_SUCCESS or the system's error.
-unsigned long MoveOpenFile(HANDLE file, const std::wstring& from, const std::wstring& to);
+// (opened with FILE_READ_ATTRIBUTES and FILE_WRITE_ATTRIBUTES): whether it had
+// the attribute before, with ERROR_SUCCESS or the system's error.
+Checked<bool> SetReadOnly(HANDLE file, bool readOnly);

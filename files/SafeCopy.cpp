@@ -40,29 +40,11 @@ struct TemporaryFile {
     std::wstring path;
 };
 
-// Creates a new, empty temporary file beside the target; never opens an existing
-// one. It stays open until the copy ends, so no clean-up takes it meanwhile.
-Checked<TemporaryFile> CreateTemporaryBeside(const std::wstring& target)
-{
-    const std::wstring folder = ExtractFileDir(target);
-    DWORD error = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        std::wstring path = IncludeTrailingSeparator(folder) + NextTemporaryName();
-        // Its attributes read too: it may take the read-only attribute of the target.
-        UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE, nullptr,
-                                    CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file)
-            return {{std::move(file), std::move(path)}, ERROR_SUCCESS};
-        error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    return {{}, error};
-}
-
-// The same, made in the held folder through its handle; with DELETE, so that
-// it is removed through its own handle when the copy fails.
+// Creates a new, empty temporary file in the held folder through its handle,
+// never opening an existing one; with DELETE, so that it is removed through its
+// own handle when the copy fails, and its attributes read too: it may take the
+// read-only attribute of the target. It stays open until the copy ends, so no
+// clean-up takes it meanwhile.
 Checked<TemporaryFile> CreateTemporaryIn(const HeldFolder& folder)
 {
     unsigned long error = ERROR_FILE_EXISTS;
@@ -146,26 +128,28 @@ bool IsReadOnly(HANDLE file)
 }
 
 // Gives the plain target the read-only attribute or takes it away (a second
-// name allowed), through its folder's handle where that is held: whether it had
-// it. A target that is not there had none.
-Checked<bool> ChangeReadOnlyOfTarget(const std::wstring& target, const HeldFolder* folder, bool readOnly)
+// name allowed), through its folder's handle: whether it had it. A target that
+// is not there had none.
+Checked<bool> ChangeReadOnlyOfTarget(const std::wstring& target, const HeldFolder& folder, bool readOnly)
 {
-    if (!folder)
-        return readOnly ? Checked<bool>{false, SetReadOnlyOfPlainFile(target)} : ClearReadOnlyOfPlainFile(target);
-    const Checked<bool> had = folder->ChangeReadOnly(ExtractFileName(target), readOnly);
+    const Checked<bool> had = folder.ChangeReadOnly(ExtractFileName(target), readOnly);
     return had.error == ERROR_FILE_NOT_FOUND ? Checked<bool>{false, ERROR_SUCCESS} : had;
 }
 
 // Clears the attribute of a read-only target just before its replace, as
-// installers do. A target that is not there, or not a plain file (a link at its
-// name is replaced, never followed), is left as it is. With the target's
-// folder held, it is changed through the folder's handle.
-bool ClearReadOnlyBeforeReplace(const std::wstring& target, const HeldFolder* folder)
+// installers do, through the folder's handle. A target that is not there, or
+// not a plain file (a link at its name is replaced, never followed), is left
+// as it is.
+bool ClearReadOnlyBeforeReplace(const std::wstring& target, const HeldFolder& folder)
 {
-    // Asked of its name first, one call: only a read-only target is opened,
-    // checked and changed, through that checked handle.
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+    // Its attributes asked first, of what stands at its name itself: only a
+    // read-only target is checked and changed.
+    const Checked<UniqueFile> atName = folder.OpenFile(
+        ExtractFileName(target), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        NativeDisposition::OpenExisting);
+    const Checked<unsigned long> attributes =
+        atName.Found() ? NativeAttributesOf(atName.value.get()) : Checked<unsigned long>{0, atName.error};
+    if (!attributes.Found() || (attributes.value & FILE_ATTRIBUTE_READONLY) == 0)
         return false;
     const Checked<bool> was = ChangeReadOnlyOfTarget(target, folder, false);
     return was.Found() && was.value;
@@ -199,32 +183,25 @@ unsigned long RenameWrittenThrough(const HeldFolder& folder, HANDLE copy, const 
     return folder.Rename(moving.value.get(), to, replace);
 }
 
-// Renames `from` over the target in one step, tried again while another program
-// holds the target for a moment; a read-only target is replaced too (said in
-// `wasReadOnly`: the file it named, under any other name it has, is left
-// without the attribute). With `replacement` (the open file at `from`), what
-// takes the target's place gets the attribute the target had. With the
-// target's folder held, `replacement` is renamed through it (journal rule J10).
+// Renames the open `replacement` (at `from` in the target's held folder) over
+// the target in one step through the folder (journal rule J10), tried again
+// while another program holds the target for a moment; a read-only target is
+// replaced too (said in `wasReadOnly`: the file it named, under any other name
+// it has, is left without the attribute), and what takes its place gets the
+// attribute.
 unsigned long ReplaceTarget(const std::wstring& from, const std::wstring& target, HANDLE replacement,
                             CopyObserver& observer, RetryBudget& budget, bool& wasReadOnly,
-                            const HeldFolder* folder = nullptr)
+                            const HeldFolder& folder)
 {
     wasReadOnly = ClearReadOnlyBeforeReplace(target, folder);
-    if (wasReadOnly && replacement)
-        SetReadOnly(replacement, from, true);
+    if (wasReadOnly)
+        SetReadOnly(replacement, true);
     const unsigned long error = WithRetries(
-        [&]() -> unsigned long {
-            if (folder)
-                return RenameWrittenThrough(*folder, replacement, ExtractFileName(from), ExtractFileName(target));
-            return MoveFileExW(from.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                       ? ERROR_SUCCESS
-                       : GetLastError();
-        },
+        [&] { return RenameWrittenThrough(folder, replacement, ExtractFileName(from), ExtractFileName(target)); },
         observer.Pauser(), budget);
     if (wasReadOnly && error != ERROR_SUCCESS) {
         ChangeReadOnlyOfTarget(target, folder, true);
-        if (replacement)
-            SetReadOnly(replacement, from, false); // so that it can be removed
+        SetReadOnly(replacement, false); // so that it can be removed
         wasReadOnly = false;
     }
     return error;
@@ -320,8 +297,8 @@ SafeCopyResult CopyOpenFileSafely(HANDLE input, const std::wstring& target, Copy
     std::optional<Sha256::Hash> digest;
     if (options.digest)
         digest.emplace(*options.digest);
-    const HeldFolder* folder = options.folder && options.folder->Held() ? options.folder : nullptr;
-    Checked<TemporaryFile> temporary = folder ? CreateTemporaryIn(*folder) : CreateTemporaryBeside(target);
+    const HeldFolder& folder = options.folder;
+    Checked<TemporaryFile> temporary = CreateTemporaryIn(folder);
     if (!temporary.Found())
         return Failed(temporary.error, CopyFailure::Target);
     UniqueFile& copy = temporary.value.file;
@@ -338,20 +315,15 @@ SafeCopyResult CopyOpenFileSafely(HANDLE input, const std::wstring& target, Copy
     }
     const bool readOnly = error == ERROR_SUCCESS && options.readOnlyAsSource && IsReadOnly(input);
     if (readOnly)
-        SetReadOnly(copy.get(), temporaryPath, true);
+        SetReadOnly(copy.get(), true);
     if (error == ERROR_SUCCESS) {
         error = ReplaceTarget(temporaryPath, target, copy.get(), observer, budget, result.replacedReadOnly, folder);
         failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Target;
     }
     if (error != ERROR_SUCCESS && readOnly)
-        SetReadOnly(copy.get(), temporaryPath, false); // so that it can be removed
-    if (error != ERROR_SUCCESS && folder) {
-        DeleteWhenClosed(copy.get());
-        return Failed(error, failure);
-    }
-    copy.reset();
+        SetReadOnly(copy.get(), false); // so that it can be removed
     if (error != ERROR_SUCCESS) {
-        DeleteFileW(temporaryPath.c_str());
+        DeleteWhenClosed(copy.get());
         return Failed(error, failure);
     }
     return result;
@@ -373,7 +345,7 @@ SafeCopyResult OpenOwnLink(HANDLE file, const HeldFolder& folder, const std::wst
     if (!opened.Found())
         return Failed(opened.error, CopyFailure::Target);
     if (const unsigned long error = SameFileInOneFolderError(file, opened.value.get()); error != ERROR_SUCCESS) {
-        DeleteOpenPlainFile(opened.value.get(), IncludeTrailingSeparator(folder.Path()) + name);
+        DeleteOpenPlainFile(opened.value.get());
         return Failed(error, CopyFailure::Source);
     }
     link = std::move(opened.value);
@@ -506,10 +478,7 @@ SafeCopyResult LinkIntoPlace(HANDLE file, const HeldFolder& folder, const std::w
         LARGE_INTEGER start{};
         if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
             return Failed(GetLastError(), CopyFailure::Source);
-        SafeCopyOptions asItIs;
-        asItIs.readOnlyAsSource = true;
-        asItIs.folder = &folder;
-        return CopyOpenFileSafely(file, target, observer, budget, asItIs);
+        return CopyOpenFileSafely(file, target, observer, budget, {.folder = folder, .readOnlyAsSource = true});
     }
     if (error != ERROR_SUCCESS)
         return Failed(error, CopyFailure::Target);
@@ -519,13 +488,13 @@ SafeCopyResult LinkIntoPlace(HANDLE file, const HeldFolder& folder, const std::w
     if (const SafeCopyResult opened = OpenOwnLink(file, folder, linkName, {.writtenThrough = true}, link);
         opened.error != ERROR_SUCCESS)
         return opened;
-    const bool wasReadOnly = ClearReadOnlyBeforeReplace(target, &folder);
+    const bool wasReadOnly = ClearReadOnlyBeforeReplace(target, folder);
     error = WithRetries([&] { return folder.Rename(link.get(), name, true); }, observer.Pauser(), budget);
     if (error != ERROR_SUCCESS) {
         if (wasReadOnly)
-            ChangeReadOnlyOfTarget(target, &folder, true);
+            ChangeReadOnlyOfTarget(target, folder, true);
         // The second name goes again; the file keeps its own.
-        DeleteOpenPlainFile(link.get(), IncludeTrailingSeparator(folder.Path()) + linkName);
+        DeleteOpenPlainFile(link.get());
         return Failed(error, CopyFailure::Target);
     }
     return {};
@@ -616,7 +585,7 @@ int RemoveLeftoverTemporaries(const HeldFolder& folder, const std::vector<FileId
         const Checked<unsigned long> names = NamesOf(plain.value.get());
         if (!names.Found() || (names.value > 1 && !IsOneOf(plain.value.get(), ownFiles)))
             continue;
-        if (DeleteOpenPlainFile(plain.value.get(), IncludeTrailingSeparator(folder.Path()) + name) == ERROR_SUCCESS)
+        if (DeleteOpenPlainFile(plain.value.get()) == ERROR_SUCCESS)
             ++removed;
     }
     return removed;

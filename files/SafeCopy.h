@@ -15,18 +15,18 @@
 
 // What a safe copy may do besides copying.
 struct SafeCopyOptions {
+    // The target's folder, held: the copy is made there and put in the
+    // target's place through its handle, never by a path (journal rule J10).
+    const HeldFolder& folder;
     // Hash the bytes the copy itself wrote.
     const Sha256* digest = nullptr;
     // Called once the copy is written and flushed, before the target is
     // replaced, with the digest of the copy when one is made and the copy's
     // budget for waiting; an error it returns stops the copy with the target
     // untouched.
-    std::function<unsigned long(const std::string& sha256, RetryBudget& budget)> beforeReplace;
+    std::function<unsigned long(const std::string& sha256, RetryBudget& budget)> beforeReplace = {};
     // The copy gets the source's read-only attribute, whatever the target had.
     bool readOnlyAsSource = false;
-    // The target's folder, held: the copy is made there and put in the
-    // target's place through its handle, never by a path (journal rule J10).
-    const HeldFolder* folder = nullptr;
 };
 
 // Which file a copy failed on, so that "in use" is asked of that one only.
@@ -70,13 +70,13 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
                       CopyObserver& observer, RetryBudget& budget);
 
 // Copies source to target, replacing an existing target in one step (a
-// read-only one too, whose attribute the copy then takes). The copy
-// is written to a temporary file beside the target and flushed to disk first;
+// read-only one too, whose attribute the copy then takes). The copy is written
+// to a temporary file in the target's held folder and flushed to disk first;
 // on any failure the temporary file is removed and the old target is left as
 // it was. Opening the source and the final replace are tried again while
 // another program holds them, within the budget.
 SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
-                              RetryBudget& budget, const SafeCopyOptions& options = {});
+                              RetryBudget& budget, const SafeCopyOptions& options);
 
 // Keeps the bytes of the open file (at `path`, opened with FILE_READ_ATTRIBUTES
 // and FILE_WRITE_ATTRIBUTES, as a link asks) under a name of the held folder
@@ -101,7 +101,7 @@ SafeCopyResult KeepInPlaceOf(HANDLE file, const std::wstring& path, const HeldFo
 // The same, from a source already open (and checked) for reading, read from
 // where it stands.
 SafeCopyResult CopyOpenFileSafely(HANDLE source, const std::wstring& target, CopyObserver& observer,
-                                  RetryBudget& budget, const SafeCopyOptions& options = {});
+                                  RetryBudget& budget, const SafeCopyOptions& options);
 
 // Puts an open file back in the target's place, in the folder held, as a new
 // name of the same file: a hard link of the very file open made beside the

@@ -41,12 +41,19 @@ constexpr ULONG kObjCaseInsensitive = 0x40;
 constexpr ULONG kFileDirectoryFile = 0x1, kFileWriteThrough = 0x2, kFileSynchronousIoNonAlert = 0x20,
                 kFileNonDirectoryFile = 0x40,
                 kFileDeleteOnClose = 0x1000, kFileOpenReparsePoint = 0x200000;
-constexpr int kFileRenameInformation = 10, kFileLinkInformation = 11, kFileDispositionInformation = 13;
+// FILE_BASIC_INFORMATION: times of 0 are left as they are.
+struct BasicInformation {
+    LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime;
+    ULONG fileAttributes;
+};
+
+constexpr int kFileBasicInformation = 4, kFileRenameInformation = 10, kFileLinkInformation = 11, kFileDispositionInformation = 13;
 constexpr LONG kStatusObjectNameCollision = static_cast<LONG>(0xC0000035);
 
 using CreateFileCall = LONG(WINAPI*)(PHANDLE, ACCESS_MASK, ObjectAttributes*, IoStatus*, PLARGE_INTEGER, ULONG, ULONG,
                                      ULONG, ULONG, PVOID, ULONG);
 using SetInformationCall = LONG(WINAPI*)(HANDLE, IoStatus*, PVOID, ULONG, int);
+using QueryInformationCall = SetInformationCall;
 using ToDosErrorCall = ULONG(WINAPI*)(LONG);
 
 template <class Function>
@@ -145,4 +152,26 @@ unsigned long DeleteWhenClosed(HANDLE file)
     BOOLEAN deleteFile = TRUE;
     IoStatus status{};
     return ErrorOf(setInformation(file, &status, &deleteFile, sizeof deleteFile, kFileDispositionInformation));
+}
+
+Checked<unsigned long> NativeAttributesOf(HANDLE file)
+{
+    const QueryInformationCall queryInformation = NativeFunction<QueryInformationCall>("NtQueryInformationFile");
+    if (!queryInformation)
+        return {{}, ERROR_INVALID_FUNCTION};
+    BasicInformation basic{};
+    IoStatus status{};
+    const unsigned long error = ErrorOf(queryInformation(file, &status, &basic, sizeof basic, kFileBasicInformation));
+    return {error == ERROR_SUCCESS ? basic.fileAttributes : 0, error};
+}
+
+unsigned long SetNativeAttributes(HANDLE file, unsigned long attributes)
+{
+    const SetInformationCall setInformation = NativeFunction<SetInformationCall>("NtSetInformationFile");
+    if (!setInformation)
+        return ERROR_INVALID_FUNCTION;
+    BasicInformation basic{};
+    basic.fileAttributes = attributes;
+    IoStatus status{};
+    return ErrorOf(setInformation(file, &status, &basic, sizeof basic, kFileBasicInformation));
 }

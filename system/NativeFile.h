@@ -58,3 +58,10 @@ unsigned long LinkIntoFolder(HANDLE file, HANDLE folder, std::wstring_view name)
 // by. ERROR_SUCCESS or the system's error (ERROR_ACCESS_DENIED for a read-only
 // file).
 unsigned long DeleteWhenClosed(HANDLE file);
+
+// The open file's attributes (opened with FILE_READ_ATTRIBUTES), and a change
+// of them (opened with FILE_WRITE_ATTRIBUTES; its times left as they are), by
+// the native basic information, the same call from XP to 11: ERROR_SUCCESS or
+// the system's error.
+Checked<unsigned long> NativeAttributesOf(HANDLE file);
+unsigned long SetNativeAttributes(HANDLE file, unsigned long attributes);

@@ -242,13 +242,13 @@ private:
                 return FailedOn(form.name, ERROR_FILE_CORRUPT, kept);
             restored = LinkIntoPlace(file, system_, TargetOf(form), progress_, budget);
         } else {
-            SafeCopyOptions verified;
-            verified.digest = &sha256_;
-            verified.beforeReplace = [&](const std::string& copied, RetryBudget&) {
-                return copied == form.before ? ERROR_SUCCESS : static_cast<unsigned long>(ERROR_FILE_CORRUPT);
-            };
-            verified.readOnlyAsSource = true;
-            verified.folder = &system_;
+            const SafeCopyOptions verified{
+                .folder = system_,
+                .digest = &sha256_,
+                .beforeReplace = [&](const std::string& copied, RetryBudget&) {
+                    return copied == form.before ? ERROR_SUCCESS : static_cast<unsigned long>(ERROR_FILE_CORRUPT);
+                },
+                .readOnlyAsSource = true};
             restored = CopyOpenFileSafely(file, TargetOf(form), progress_, budget, verified);
         }
         if (restored.error != ERROR_SUCCESS)

@@ -112,22 +112,20 @@ std::wstring OldLogName(const std::wstring& logFile)
 
 namespace {
 
-// Only a plain file is moved, and through the handle its size was read by: the
+// Only a plain file is moved, through the handle its size was read by and the
+// folder held (or, where the way is not held, the log's folder held now): the
 // log another run moved aside a moment ago, and the new one begun since, stay
 // where they are. A log that another program holds unshared waits for the next run.
 void MoveAsideWhenLarge(const std::wstring& logFile, const HeldFolder* folder, unsigned long long limit)
 {
-    constexpr unsigned long access = DELETE | FILE_READ_ATTRIBUTES;
-    constexpr unsigned long share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    const Checked<UniqueFile> file = folder ? folder->OpenPlainFile(ExtractFileName(logFile), access, share)
-                                            : OpenPlainFile(logFile, access, share, OPEN_EXISTING, 0);
+    const Checked<HeldFolder> own =
+        folder ? Checked<HeldFolder>{} : HeldFolder::Hold(ExtractFileDir(FullPathName(logFile)), false);
+    const HeldFolder& through = folder ? *folder : own.value;
+    const Checked<UniqueFile> file = through.OpenPlainFile(ExtractFileName(logFile), DELETE | FILE_READ_ATTRIBUTES,
+                                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     LARGE_INTEGER size{};
-    if (!file.Found() || !GetFileSizeEx(file.value.get(), &size) || static_cast<unsigned long long>(size.QuadPart) <= limit)
-        return;
-    if (folder)
-        folder->Rename(file.value.get(), ExtractFileName(OldLogName(logFile)), true);
-    else
-        MoveOpenFile(file.value.get(), logFile, OldLogName(logFile));
+    if (file.Found() && GetFileSizeEx(file.value.get(), &size) && static_cast<unsigned long long>(size.QuadPart) > limit)
+        through.Rename(file.value.get(), ExtractFileName(OldLogName(logFile)), true);
 }
 
 } // namespace

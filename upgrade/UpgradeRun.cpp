@@ -29,16 +29,16 @@ class FormInstaller {
 public:
     FormInstaller(const FormList& forms, UpgradeReport& report, Installation& installation, UpgradeProgress& progress)
         : forms_(forms), report_(report), progress_(progress), sha256_(installation.Hasher()),
-          journal_(installation.TheJournal()), change_(journal_, report.keepsRecord), surveys_(forms.names.size())
+          journal_(installation.TheJournal()), change_(journal_, report.keepsRecord), surveys_(forms.names.size()),
+          options_{.folder = installation.System(),
+                   .digest = &sha256_,
+                   .beforeReplace = [this](const std::string&, RetryBudget& budget) {
+                       const auto at = static_cast<std::size_t>(index_);
+                       return change_.KeepBefore(forms_.names[at], TargetOf(index_), surveys_[at].targetSha256,
+                                                 sha256_, progress_, budget);
+                   }}
     {
         report_.forms.resize(forms.names.size());
-        options_.digest = &sha256_;
-        options_.folder = &installation.System();
-        options_.beforeReplace = [this](const std::string&, RetryBudget& budget) {
-            const auto at = static_cast<std::size_t>(index_);
-            return change_.KeepBefore(forms_.names[at], TargetOf(index_), surveys_[at].targetSha256, sha256_,
-                                      progress_, budget);
-        };
     }
 
     // What a cut-off run left in the journal's folder: how many.

@@ -29,14 +29,11 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 # Calls that create, change, move or delete a file or a folder named by a path.
 PATH_CHANGES = re.compile(
     r"(?<![\w.>])(CreateFileW|CreateFile2|MoveFileW|MoveFileExW|ReplaceFileW|DeleteFileW|RemoveDirectoryW|"
-    r"CreateDirectoryW|CreateHardLinkW|CreateSymbolicLinkW|CopyFileW|CopyFileExW|SetFileAttributesW|"
-    r"DeletePlainFile|SetReadOnlyOfPlainFile|ClearReadOnlyOfPlainFile|MoveOpenFile)\s*\(")
+    r"CreateDirectoryW|CreateHardLinkW|CreateSymbolicLinkW|CopyFileW|CopyFileExW|"
+    r"SetFileAttributesW)\s*\(")
 PATH_CHANGES_ALLOWED = {
     # Windows' own Logs folder, made where XP has none: no folder of the installation.
     ("upgrade/LocalLog.cpp", "CreateDirectoryW"),
-    # A log named without an administrator's rights: that account can reach
-    # nothing by it that it could not write itself.
-    ("upgrade/UpgradeLog.cpp", "MoveOpenFile"),
 }
 COMMENT = re.compile(r"//[^\n]*")
 

@@ -35,6 +35,14 @@ UniqueFile HoldUnshared(const std::wstring& path)
         CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// The test's folder, held as a run holds the folder it copies into.
+HeldFolder Held(const std::wstring& folder)
+{
+    Checked<HeldFolder> held = HeldFolder::Hold(folder, false);
+    EXPECT_TRUE(held.Found()) << held.error;
+    return std::move(held.value);
+}
+
 } // namespace
 
 TEST(RetryBudget, AboutThreeSecondsAFileAndTenInAll)
@@ -67,16 +75,13 @@ TEST(SafeCopy, OnlyBriefHoldsAreTriedAgain)
     WriteTextFile(folder / L"source.tqf", "new");
     CountedPauses pauses;
     RetryBudget budget;
-    // A missing target folder fails at once.
-    EXPECT_EQ(CopyFileSafely(folder / L"source.tqf", folder / L"missing\\t.tqf", pauses, budget).error,
-              static_cast<unsigned long>(ERROR_PATH_NOT_FOUND));
-    EXPECT_EQ(pauses.paused, 0u);
-
+    const HeldFolder into = Held(folder.Path());
     // A target held for good: tried for about three seconds, then its error.
     WriteTextFile(folder / L"held.tqf", "old");
     UniqueFile held = HoldUnshared(folder / L"held.tqf");
     ASSERT_TRUE(held);
-    const SafeCopyResult heldCopy = CopyFileSafely(folder / L"source.tqf", folder / L"held.tqf", pauses, budget);
+    const SafeCopyResult heldCopy =
+        CopyFileSafely(folder / L"source.tqf", folder / L"held.tqf", pauses, budget, {.folder = into});
     EXPECT_TRUE(IsBriefHold(heldCopy.error));
     EXPECT_EQ(heldCopy.failure, CopyFailure::Target);
     EXPECT_EQ(pauses.paused, 3000u);
@@ -96,8 +101,8 @@ TEST(SafeCopy, TheDigestIsOfTheBytesWrittenAndTheHookComesBeforeTheReplace)
     int hookCalls = 0;
     unsigned long hookAnswer = ERROR_SUCCESS;
     const char* targetBefore = nullptr;
-    SafeCopyOptions options;
-    options.digest = &sha256;
+    const HeldFolder into = Held(folder.Path());
+    SafeCopyOptions options{.folder = into, .digest = &sha256};
     options.beforeReplace = [&](const std::string& sha256, RetryBudget&) {
         ++hookCalls;
         EXPECT_EQ(sha256, newDigest) << "the digest of the copy about to take the target's place";
@@ -306,7 +311,8 @@ TEST(SafeCopy, AReadOnlyTargetIsReplacedAndPutBackAndAReadOnlyFileDeleted)
     MakeReadOnly(folder / L"form.tqf");
     CountedPauses pauses;
     RetryBudget budget;
-    SafeCopyOptions options;
+    const HeldFolder held = Held(folder.Path());
+    SafeCopyOptions options{.folder = held};
     // Kept before the replace as a run keeps it: a second name of the old file.
     options.beforeReplace = [&](const std::string&, RetryBudget&) -> unsigned long {
         return CreateHardLinkW((folder / L"kept").c_str(), (folder / L"form.tqf").c_str(), nullptr) ? ERROR_SUCCESS
@@ -320,24 +326,22 @@ TEST(SafeCopy, AReadOnlyTargetIsReplacedAndPutBackAndAReadOnlyFileDeleted)
     EXPECT_EQ(ReadTextFile(folder / L"kept"), "old");
     EXPECT_FALSE(IsReadOnly(folder / L"source.tqf"));
     EXPECT_EQ(pauses.paused, 0u) << "no waiting for a target that is only read-only";
-    ASSERT_EQ(SetReadOnlyOfPlainFile(folder / L"kept"), 0u);
+    ASSERT_EQ(held.ChangeReadOnly(L"kept", true).error, 0u);
 
     // Put back from the kept copy, over the read-only new form: the old file
     // again, read-only as before.
     {
-        const Checked<HeldFolder> held = HeldFolder::Hold(folder.Path(), false);
-        ASSERT_TRUE(held.Found());
         const UniqueFile kept(CreateFileW((folder / L"kept").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                           nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_EQ(LinkIntoPlace(kept.get(), held.value, folder / L"form.tqf", pauses, budget).error, 0u);
+        ASSERT_EQ(LinkIntoPlace(kept.get(), held, folder / L"form.tqf", pauses, budget).error, 0u);
     }
     EXPECT_EQ(ReadTextFile(folder / L"form.tqf"), "old");
     EXPECT_TRUE(IsReadOnly(folder / L"form.tqf"));
     // The kept copy goes; the form, the same file under its other name, stays read-only.
-    EXPECT_EQ(DeletePlainFile(folder / L"kept", OtherNames::Allowed), 0u);
+    EXPECT_EQ(held.DeletePlainFile(L"kept", OtherNames::Allowed), 0u);
     EXPECT_FALSE(Exists(folder / L"kept"));
     EXPECT_TRUE(IsReadOnly(folder / L"form.tqf"));
-    EXPECT_EQ(DeletePlainFile(folder / L"form.tqf"), 0u) << "a read-only file with one name is deleted too";
+    EXPECT_EQ(held.DeletePlainFile(L"form.tqf"), 0u) << "a read-only file with one name is deleted too";
     EXPECT_FALSE(Exists(folder / L"form.tqf"));
     EXPECT_EQ(FolderListing(folder.Path()), L"source.tqf") << "no temporary file left";
 }
@@ -386,8 +390,7 @@ TEST(SafeCopy, ACopyIntoAHeldFolderIsMadeAndPutInPlaceThroughItsHandle)
     ASSERT_TRUE(held.Found());
     CountedPauses pauses;
     RetryBudget budget;
-    SafeCopyOptions options;
-    options.folder = &held.value;
+    const SafeCopyOptions options{.folder = held.value};
     const SafeCopyResult copied =
         CopyFileSafely(top / L"new.tqf", top / L"above\\held\\form.tqf", pauses, budget, options);
     ASSERT_EQ(copied.error, 0u);
@@ -419,8 +422,8 @@ TEST(SafeCopy, ACopyIntoAHeldFolderIsMadeAndPutInPlaceThroughItsHandle)
     }
     EXPECT_EQ(FolderListing(top / L"moved\\held"), L"form.tqf") << "no temporary file left";
     held.value.LetGo();
-    ClearReadOnlyOfPlainFile(top / L"moved\\held\\form.tqf");
-    ClearReadOnlyOfPlainFile(top / L"above\\held\\form.tqf");
+    SetFileAttributesW((top / L"moved\\held\\form.tqf").c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW((top / L"above\\held\\form.tqf").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(HeldFolder, ItsFilesAreMadeLinkedAndRenamedThroughItsHandle)
