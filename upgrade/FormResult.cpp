@@ -8,7 +8,7 @@ std::size_t CountOf(const std::vector<FormResult>& results, FormStatus status)
                                                   [status](const FormResult& result) { return result.status == status; }));
 }
 
-std::size_t InstalledCount(const std::vector<FormResult>& results)
+std::size_t InPlaceCount(const std::vector<FormResult>& results)
 {
     return CountOf(results, FormStatus::Installed) + CountOf(results, FormStatus::Current) +
            CountOf(results, FormStatus::Restored) + CountOf(results, FormStatus::Removed);

@@ -30,5 +30,6 @@ struct FormResult {
 
 // How many of the forms have this status.
 std::size_t CountOf(const std::vector<FormResult>& results, FormStatus status);
-// How many of the forms are installed now: put in place, or already current.
-std::size_t InstalledCount(const std::vector<FormResult>& results);
+// How many of the forms are where the run wants them: installed or already
+// current (a run), restored or removed (an undo).
+std::size_t InPlaceCount(const std::vector<FormResult>& results);

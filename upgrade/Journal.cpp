@@ -412,7 +412,7 @@ unsigned long Journal::AddTo(const std::string& text, const JournalContents& con
     return ERROR_SUCCESS;
 }
 
-unsigned long Journal::Prepare(const std::wstring& package, bool keepsRecord, const std::vector<JournalForm>& forms)
+unsigned long Journal::ListForms(const std::wstring& package, bool keepsRecord, const std::vector<JournalForm>& forms)
 {
     const Checked<std::string> text = ReadTrustedText();
     const Checked<JournalContents> read = ContentsOf(text);

@@ -105,7 +105,7 @@ public:
     // (what it names is left alone); an unfinished one is added to (AddTo). One
     // write, flushed. ERROR_SUCCESS, or the system's error: then nothing may be
     // changed with this journal.
-    unsigned long Prepare(const std::wstring& package, bool keepsRecord, const std::vector<JournalForm>& forms);
+    unsigned long ListForms(const std::wstring& package, bool keepsRecord, const std::vector<JournalForm>& forms);
 
     // Keeps the bytes of a form about to be replaced under its digest: a hard link
     // to it where the volume allows (no copy, and "System" never lacks the form),

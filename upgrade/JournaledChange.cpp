@@ -23,7 +23,7 @@ ChangeRefused JournaledChange::BeginRun(const std::wstring& package, const std::
         return {};
     bool journaled = false;
     if (state_ != State::BegunWithoutJournal) { // journal rule J2
-        const unsigned long error = journal_.Prepare(package, takesRecord_, forms);
+        const unsigned long error = journal_.ListForms(package, takesRecord_, forms);
         if (error == ERROR_SUCCESS) {
             Checked<JournalContents> listed = journal_.Read();
             if (!listed.Found())
@@ -65,10 +65,10 @@ void JournaledChange::KeepReadOnly(const std::wstring& name, const std::string& 
         journal_.MakeKeptCopyReadOnly(before);
 }
 
-void JournaledChange::Installed(const std::wstring& package, const JournalForm& form)
+void JournaledChange::NameInstalledBytes(const std::wstring& package, const JournalForm& form)
 {
     if (state_ == State::Begun)
-        journal_.Prepare(package, takesRecord_, {form});
+        journal_.ListForms(package, takesRecord_, {form});
 }
 
 RecordResult JournaledChange::FinishRun(bool complete, unsigned long formCount, const FormSetId& installed,

@@ -61,7 +61,7 @@ public:
     // package changed while the run read it): the journal names what is there.
     // Should that fail, an undo finds the form changed since the upgrade and
     // leaves it unless forced; its old bytes stay kept either way.
-    void Installed(const std::wstring& package, const JournalForm& form);
+    void NameInstalledBytes(const std::wstring& package, const JournalForm& form);
 
     // The end of a run over formCount forms. A complete one (every form
     // installed or already current) has its journal marked done, and then,

@@ -19,7 +19,7 @@ std::wstring Count(std::size_t count)
 // 安装 for a run, 恢复 for an undo.
 std::wstring DoneCounts(const std::vector<FormResult>& forms, const wchar_t* verb)
 {
-    const std::size_t done = InstalledCount(forms);
+    const std::size_t done = InPlaceCount(forms);
     return Concat({L"共 ", Count(forms.size()), L" 个表格，已", verb, L" ", Count(done), L" 个，",
                    Count(forms.size() - done), L" 个未能", verb});
 }

@@ -139,7 +139,7 @@ UpgradeOutcome RunOutcomeOf(const std::vector<FormResult>& forms)
 {
     if (forms.empty())
         return UpgradeOutcome::NoForms;
-    const std::size_t notInstalled = forms.size() - InstalledCount(forms);
+    const std::size_t notInstalled = forms.size() - InPlaceCount(forms);
     if (notInstalled == 0)
         return UpgradeOutcome::Installed;
     const auto inUse = static_cast<std::size_t>(

@@ -70,7 +70,7 @@ public:
     {
         if (report_.forms.empty())
             return {};
-        const bool complete = InstalledCount(report_.forms) == report_.forms.size();
+        const bool complete = InPlaceCount(report_.forms) == report_.forms.size();
         const FormSetId installed =
             complete && report_.keepsRecord ? FormSetIdOfInstalled(report_.forms, sha256_) : FormSetId{};
         return change_.FinishRun(complete, static_cast<unsigned long>(report_.forms.size()), installed,
@@ -115,7 +115,7 @@ private:
         result.hashError = copied.digestError;
         // The package changed while the run read it: the journal names what was installed.
         if (!copied.sha256.empty() && copied.sha256 != surveys_[at].sourceSha256)
-            change_.Installed(PackageId(), JournalFormOf(index, copied.sha256));
+            change_.NameInstalledBytes(PackageId(), JournalFormOf(index, copied.sha256));
         return result;
     }
 

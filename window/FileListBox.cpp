@@ -56,20 +56,7 @@ void TFileListBox::ApplyFilePath(const std::wstring& folder)
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-int TFileListBox::ItemIndex() const
-{
-    return static_cast<int>(Send(LB_GETCURSEL));
-}
-
 void TFileListBox::SetItemIndex(int index)
 {
     Send(LB_SETCURSEL, static_cast<WPARAM>(index));
-}
-
-std::wstring TFileListBox::FileName() const
-{
-    const int index = ItemIndex();
-    if (index < 0)
-        return {};
-    return IncludeTrailingSeparator(directory_) + Items()[index];
 }

@@ -29,11 +29,8 @@ public:
     // The listed folder as the system gives it after entering it.
     const std::wstring& Directory() const { return directory_; }
     TItems Items() const { return TItems(Handle()); }
-    // The selected entry, or -1 when none is.
-    int ItemIndex() const;
+    // Selects the entry of this index, the only one selected.
     void SetItemIndex(int index);
-    // The full path of the selected entry, or empty text when none is selected.
-    std::wstring FileName() const;
 
 private:
     std::wstring mask_ = L"*.*";

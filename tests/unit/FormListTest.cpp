@@ -72,19 +72,18 @@ TEST_F(FormListBox, ListsOnlyVisibleFilesMatchingTheMaskInCaselessOrder)
     EXPECT_EQ(FormsOf(window.list, exeDir.Path()).names, expected);
 }
 
-TEST_F(FormListBox, FileNameIsTheSelectedEntrysFullPath)
+TEST_F(FormListBox, OneEntryIsSelectedAtATime)
 {
     Form(L"a.tqf");
     Form(L"b.tqf");
     FillFormList(window.list, exeDir.Path());
+    const auto selected = [&] { return SendMessageW(window.list.Handle(), LB_GETCURSEL, 0, 0); };
 
-    EXPECT_EQ(window.list.ItemIndex(), -1);
-    EXPECT_EQ(window.list.FileName(), L"");
+    EXPECT_EQ(selected(), LB_ERR) << "none at first";
     window.list.SetItemIndex(1);
-    EXPECT_EQ(window.list.ItemIndex(), 1);
-    EXPECT_EQ(window.list.FileName(), source + L"\\b.tqf");
+    EXPECT_EQ(selected(), 1);
     window.list.SetItemIndex(0); // single selection: the new one replaces the old
-    EXPECT_EQ(window.list.ItemIndex(), 0);
+    EXPECT_EQ(selected(), 0);
     EXPECT_EQ(SendMessageW(window.list.Handle(), LB_GETSELCOUNT, 0, 0), LB_ERR); // not a multi-selection list
 }
 
@@ -111,7 +110,6 @@ TEST_F(FormListBox, MissingFolderFailsNamingItAndLeavesTheListEmpty)
         EXPECT_NE(failure.Message().find(elsewhere / kSourceFolderName), std::wstring::npos) << failure.Message();
     }
     EXPECT_EQ(window.list.Items().Count(), 0);
-    EXPECT_EQ(window.list.FileName(), L"");
     EXPECT_EQ(CurrentFolder(), elsewhere.Path());
 
     // Without a window: no names, and the system's reason for the log.
@@ -134,8 +132,7 @@ TEST(FormListInRoot, DriveRootGivesTwoBackslashesAndIsStillFound)
 
     FillFormList(window.list, ExtractFileDir(L"R:\\Project1.exe"));
     ASSERT_EQ(window.list.Items().Count(), 1);
-    window.list.SetItemIndex(0);
-    EXPECT_EQ(window.list.FileName(), L"R:\\北京建安部分改动表格\\a.tqf");
+    EXPECT_EQ(FormsOf(window.list, L"R:\\").PathOf(0), L"R:\\北京建安部分改动表格\\a.tqf");
 
     SetCurrentDirectoryW(root.c_str());
     RemoveTree(source);
@@ -148,7 +145,6 @@ TEST(FormListInRoot, ListingTheRootItselfAddsNoSecondBackslash)
     ListAndBar window;
     window.list.ApplyFilePath(root);
     ASSERT_EQ(window.list.Items().Count(), 1);
-    window.list.SetItemIndex(0);
-    EXPECT_EQ(window.list.FileName(), L"S:\\root.tqf");
+    EXPECT_EQ(FormsOf(window.list, root).PathOf(0), L"S:\\root.tqf");
     DeleteFileW((root + L"root.tqf").c_str());
 }
