@@ -137,10 +137,10 @@ unsigned long PlainOrError(HANDLE file, const std::wstring& path, OtherNames oth
 } // namespace
 
 Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
-                                  unsigned long disposition, unsigned long flags, OtherNames otherNames)
+                                  unsigned long disposition, OtherNames otherNames)
 {
-    UniqueFile file(CreateFileW(path.c_str(), access, share, nullptr, disposition,
-                                flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    UniqueFile file(
+        CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file)
         return {{}, GetLastError()};
     if (const unsigned long error = PlainOrError(file.get(), path, otherNames); error != ERROR_SUCCESS)
@@ -151,16 +151,6 @@ Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access
 unsigned long OpenedPlainFileError(HANDLE file, const std::wstring& path, OtherNames otherNames)
 {
     return PlainOrError(file, path, otherNames);
-}
-
-Checked<FileIdentity> IdentityOfPlainFile(const std::wstring& path)
-{
-    const Checked<UniqueFile> plain = OpenPlainFile(
-        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0,
-        OtherNames::Allowed);
-    if (!plain.Found())
-        return {{}, plain.error};
-    return IdentityOf(plain.value.get());
 }
 
 Checked<bool> TrustedFolderLinkOf(HANDLE folder, const std::wstring& path)

@@ -25,17 +25,12 @@ enum class OtherNames { Refused, Allowed };
 // is no reparse point (the handle's final path is not the name's) with
 // kNotAPlainFile. Empty, with the error, when it cannot be opened.
 Checked<UniqueFile> OpenPlainFile(const std::wstring& path, unsigned long access, unsigned long share,
-                                  unsigned long disposition, unsigned long flags,
-                                  OtherNames otherNames = OtherNames::Refused);
+                                  unsigned long disposition, OtherNames otherNames = OtherNames::Refused);
 
 // Whether a file opened by its path (a link at its end followed) is a plain
 // file reached by its own name, under that one name (unless others are
 // allowed): ERROR_SUCCESS, or the error OpenPlainFile refuses it with.
 unsigned long OpenedPlainFileError(HANDLE file, const std::wstring& path, OtherNames otherNames = OtherNames::Refused);
-
-// The identity of a plain file, under any of its names (a second name is
-// allowed, a link is not), or the error it was refused or not found with.
-Checked<FileIdentity> IdentityOfPlainFile(const std::wstring& path);
 
 // Whether a folder the program writes in, running with an administrator's
 // rights, is one a standard user cannot have redirected, asked of the folder

@@ -183,28 +183,33 @@ unsigned long RenameWrittenThrough(const HeldFolder& folder, HANDLE copy, const 
     return folder.Rename(moving.value.get(), to, replace);
 }
 
-// Renames the open `replacement` (at `from` in the target's held folder) over
-// the target in one step through the folder (journal rule J10), tried again
-// while another program holds the target for a moment; a read-only target is
-// replaced too (said in `wasReadOnly`: the file it named, under any other name
-// it has, is left without the attribute), and what takes its place gets the
-// attribute.
-unsigned long ReplaceTarget(const std::wstring& from, const std::wstring& target, HANDLE replacement,
-                            CopyObserver& observer, RetryBudget& budget, bool& wasReadOnly,
-                            const HeldFolder& folder)
+// How a replace ended: ERROR_SUCCESS or the system's error, and whether the
+// target it replaced was read-only (the file it named, under any other name
+// it has, is left without the attribute; what took its place has it).
+struct Replaced {
+    unsigned long error = ERROR_SUCCESS;
+    bool wasReadOnly = false;
+};
+
+// Renames the copy over the target in one step through the target's held
+// folder (journal rule J10), tried again while another program holds the
+// target for a moment; a read-only target is replaced too.
+Replaced ReplaceTarget(const TemporaryFile& copy, const std::wstring& target, const HeldFolder& folder, Waits waits)
 {
-    wasReadOnly = ClearReadOnlyBeforeReplace(target, folder);
-    if (wasReadOnly)
-        SetReadOnly(replacement, true);
-    const unsigned long error = WithRetries(
-        [&] { return RenameWrittenThrough(folder, replacement, ExtractFileName(from), ExtractFileName(target)); },
-        observer.Pauser(), budget);
-    if (wasReadOnly && error != ERROR_SUCCESS) {
+    Replaced replaced{ERROR_SUCCESS, ClearReadOnlyBeforeReplace(target, folder)};
+    if (replaced.wasReadOnly)
+        SetReadOnly(copy.file.get(), true);
+    replaced.error = WithRetries(
+        [&] {
+            return RenameWrittenThrough(folder, copy.file.get(), ExtractFileName(copy.path), ExtractFileName(target));
+        },
+        waits.observer.Pauser(), waits.budget);
+    if (replaced.wasReadOnly && replaced.error != ERROR_SUCCESS) {
         ChangeReadOnlyOfTarget(target, folder, true);
-        SetReadOnly(replacement, false); // so that it can be removed
-        wasReadOnly = false;
+        SetReadOnly(copy.file.get(), false); // so that it can be removed
+        replaced.wasReadOnly = false;
     }
-    return error;
+    return replaced;
 }
 
 // The digest's text, once the bytes it saw are the ones that count.
@@ -302,7 +307,6 @@ SafeCopyResult CopyOpenFileSafely(HANDLE input, const std::wstring& target, Copy
     if (!temporary.Found())
         return Failed(temporary.error, CopyFailure::Target);
     UniqueFile& copy = temporary.value.file;
-    const std::wstring& temporaryPath = temporary.value.path;
 
     const CopyEnd copied = WriteCopy(input, copy.get(), observer, digest ? &*digest : nullptr);
     DWORD error = copied.error;
@@ -317,7 +321,9 @@ SafeCopyResult CopyOpenFileSafely(HANDLE input, const std::wstring& target, Copy
     if (readOnly)
         SetReadOnly(copy.get(), true);
     if (error == ERROR_SUCCESS) {
-        error = ReplaceTarget(temporaryPath, target, copy.get(), observer, budget, result.replacedReadOnly, folder);
+        const Replaced replaced = ReplaceTarget(temporary.value, target, folder, {observer, budget});
+        error = replaced.error;
+        result.replacedReadOnly = replaced.wasReadOnly;
         failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Target;
     }
     if (error != ERROR_SUCCESS && readOnly)
@@ -372,9 +378,10 @@ SafeCopyResult CheckOwnLink(HANDLE file, const HeldFolder& folder, const std::ws
 } // namespace
 
 // journal rule J10
-SafeCopyResult KeepUnderNewName(HANDLE file, const std::wstring& path, const HeldFolder& folder,
-                                const std::wstring& newName, CopyObserver& observer, RetryBudget& budget)
+SafeCopyResult KeepUnderNewName(const FileToKeep& kept, const HeldFolder& folder, const std::wstring& newName,
+                                Waits waits)
 {
+    const HANDLE file = kept.file;
     const unsigned long linkError = folder.Link(file, newName);
     if (linkError == ERROR_ALREADY_EXISTS || linkError == ERROR_FILE_EXISTS)
         return Failed(linkError, CopyFailure::Target);
@@ -384,7 +391,7 @@ SafeCopyResult KeepUnderNewName(HANDLE file, const std::wstring& path, const Hel
     // copy of the bytes read from the file's path, checked to reach the very
     // file, flushed under a temporary name and then given its own, which it
     // never takes from anything else.
-    const Checked<UniqueFile> input = OpenSource(path, observer, budget);
+    const Checked<UniqueFile> input = OpenSource(kept.path, waits.observer, waits.budget);
     if (!input.Found())
         return Failed(input.error, CopyFailure::Source);
     const Checked<FileIdentity> opened = IdentityOf(file), read = IdentityOf(input.value.get());
@@ -396,7 +403,7 @@ SafeCopyResult KeepUnderNewName(HANDLE file, const std::wstring& path, const Hel
     if (!temporary.Found())
         return Failed(temporary.error, CopyFailure::Target);
     const HANDLE copy = temporary.value.file.get();
-    const CopyEnd copied = WriteCopy(input.value.get(), copy, observer, nullptr);
+    const CopyEnd copied = WriteCopy(input.value.get(), copy, waits.observer, nullptr);
     DWORD error = copied.error;
     CopyFailure failure = copied.failure;
     if (error == ERROR_SUCCESS) {
@@ -412,27 +419,26 @@ SafeCopyResult KeepUnderNewName(HANDLE file, const std::wstring& path, const Hel
     return result;
 }
 
-SafeCopyResult KeepInPlaceOf(HANDLE file, const std::wstring& path, const HeldFolder& folder,
-                             const std::wstring& newName, const std::string& sha256Hex, const Sha256& sha256,
-                             CopyObserver& observer, RetryBudget& budget)
+SafeCopyResult KeepInPlaceOf(const FileToKeep& kept, const HeldFolder& folder, const std::wstring& newName,
+                             const Sha256& sha256, Waits waits)
 {
     std::wstring temporaryName;
-    SafeCopyResult kept = Failed(ERROR_FILE_EXISTS, CopyFailure::Target);
+    SafeCopyResult keptAside = Failed(ERROR_FILE_EXISTS, CopyFailure::Target);
     for (int attempt = 0; attempt < kTemporaryNameAttempts &&
-                          (kept.error == ERROR_FILE_EXISTS || kept.error == ERROR_ALREADY_EXISTS);
+                          (keptAside.error == ERROR_FILE_EXISTS || keptAside.error == ERROR_ALREADY_EXISTS);
          ++attempt) {
         temporaryName = NextTemporaryName();
-        kept = KeepUnderNewName(file, path, folder, temporaryName, observer, budget);
+        keptAside = KeepUnderNewName(kept, folder, temporaryName, waits);
     }
-    if (kept.error != ERROR_SUCCESS)
-        return kept;
+    if (keptAside.error != ERROR_SUCCESS)
+        return keptAside;
     // Its bytes read through the one handle that is checked and then renamed.
     Checked<UniqueFile> keeping = folder.OpenPlainFile(temporaryName, GENERIC_READ, FILE_SHARE_READ |
                                                              FILE_SHARE_DELETE, OtherNames::Allowed);
     DWORD error = keeping.error;
     if (keeping.Found()) {
         const Checked<std::string> digest = sha256.HexOfOpenFile(keeping.value.get());
-        error = !digest.Found() ? digest.error : digest.value != sha256Hex ? ERROR_FILE_CORRUPT : ERROR_SUCCESS;
+        error = !digest.Found() ? digest.error : digest.value != kept.sha256 ? ERROR_FILE_CORRUPT : ERROR_SUCCESS;
     }
     // Never the read-only attribute of what holds the name cleared first: it
     // may be another file's second name.
@@ -443,7 +449,7 @@ SafeCopyResult KeepInPlaceOf(HANDLE file, const std::wstring& path, const HeldFo
         folder.DeletePlainFile(temporaryName, OtherNames::Allowed);
         return Failed(error, CopyFailure::Target);
     }
-    return kept;
+    return keptAside;
 }
 
 namespace {

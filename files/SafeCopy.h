@@ -78,25 +78,31 @@ CopySurvey SurveyCopy(const std::wstring& source, const std::wstring& target, co
 SafeCopyResult CopyFileSafely(const std::wstring& source, const std::wstring& target, CopyObserver& observer,
                               RetryBudget& budget, const SafeCopyOptions& options);
 
-// Keeps the bytes of the open file (at `path`, opened with FILE_READ_ATTRIBUTES
-// and FILE_WRITE_ATTRIBUTES, as a link asks) under a name of the held folder
-// that nothing else has, through the folder's handle: a hard link of the very
-// file open where the volume allows (no byte copied), else a copy of the bytes
-// read from its path (checked to reach that same file, tried again as
-// CopyFileSafely does), flushed under a temporary name and then given that
-// name. Never writes over anything: when something stands at the name,
-// ERROR_ALREADY_EXISTS (or ERROR_FILE_EXISTS).
-SafeCopyResult KeepUnderNewName(HANDLE file, const std::wstring& path, const HeldFolder& folder,
-                                const std::wstring& newName, CopyObserver& observer, RetryBudget& budget);
+// A file to keep: open with FILE_READ_ATTRIBUTES and FILE_WRITE_ATTRIBUTES (as
+// a link asks), the path a copy reads it by where no link can be made (checked
+// to reach that same file), and the digest its bytes have.
+struct FileToKeep {
+    HANDLE file;
+    std::wstring path;
+    std::string sha256;
+};
+
+// Keeps the bytes of the file under a name of the held folder that nothing
+// else has, through the folder's handle: a hard link of the very file open
+// where the volume allows (no byte copied), else a copy of the bytes read from
+// its path (tried again as CopyFileSafely does), flushed under a temporary
+// name and then given that name. Never writes over anything: when something
+// stands at the name, ERROR_ALREADY_EXISTS (or ERROR_FILE_EXISTS).
+SafeCopyResult KeepUnderNewName(const FileToKeep& kept, const HeldFolder& folder, const std::wstring& newName,
+                                Waits waits);
 
 // Keeps them under a name of the held folder that another file holds: kept
 // under a temporary name there as KeepUnderNewName keeps them, its bytes read
 // through one handle and checked against the digest, then renamed over the
 // name (a link there is replaced, never followed, and no other file is read
 // or changed).
-SafeCopyResult KeepInPlaceOf(HANDLE file, const std::wstring& path, const HeldFolder& folder,
-                             const std::wstring& newName, const std::string& sha256Hex, const Sha256& sha256,
-                             CopyObserver& observer, RetryBudget& budget);
+SafeCopyResult KeepInPlaceOf(const FileToKeep& kept, const HeldFolder& folder, const std::wstring& newName,
+                             const Sha256& sha256, Waits waits);
 
 // The same, from a source already open (and checked) for reading, read from
 // where it stands.

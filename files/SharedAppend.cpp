@@ -31,7 +31,7 @@ Checked<UniqueFile> OpenShared(const std::wstring& path, const HeldFolder* folde
         [&]() -> unsigned long {
             file = folder ? folder->OpenPlainFile(ExtractFileName(path), access, share, OtherNames::Refused,
                                                   NativeDisposition::OpenAlways)
-                          : OpenPlainFile(path, access, share, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+                          : OpenPlainFile(path, access, share, OPEN_ALWAYS);
             return file.error;
         },
         pause, budget, IsHeldByOther);

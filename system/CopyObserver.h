@@ -19,3 +19,10 @@ public:
         return [this](unsigned long milliseconds) { Pause(milliseconds); };
     }
 };
+
+// The waiting of one step for files another program holds: who pauses (a
+// window keeps answering meanwhile) and how long it may wait, handed down together.
+struct Waits {
+    CopyObserver& observer;
+    RetryBudget& budget;
+};

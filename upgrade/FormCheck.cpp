@@ -8,18 +8,6 @@
 
 namespace {
 
-// A form as the run's own survey finds it: current, outdated, or unchecked
-// with what a run would fail on (held by another program when it would wait).
-FormResult CheckForm(const FormList& forms, std::size_t at, const std::wstring& target, const Journal& journal,
-                     CopyObserver& observer, RetryBudget& budget)
-{
-    CopySurvey survey;
-    FormResult result = SurveyForm(forms, at, target, journal, nullptr, observer, budget, survey);
-    if (result.status == FormStatus::Failed)
-        result.status = FormStatus::Unchecked;
-    return result;
-}
-
 UpgradeOutcome OutcomeOf(const std::vector<FormResult>& results)
 {
     if (results.empty())
@@ -46,10 +34,16 @@ UpgradeReport CheckForms(const FormList& forms, const UpgradeRequest& request, C
     Installation installation(forms, request, report);
     if (!installation.Open())
         return report;
+    // Each form as the run's own survey finds it: current, outdated, or
+    // unchecked with what a run would fail on (held by another program when it would wait).
+    const FormSurveyor surveyor{forms, report.targetFolder, installation.TheJournal(), nullptr};
     RetryBudget budget;
-    for (std::size_t i = 0; i < forms.names.size(); ++i)
-        report.forms.push_back(CheckForm(forms, i, TargetPathOf(report.targetFolder, forms.names[i]),
-                                         installation.TheJournal(), observer, budget));
+    for (std::size_t i = 0; i < forms.names.size(); ++i) {
+        CopySurvey survey;
+        FormResult& result = report.forms.emplace_back(surveyor.Survey(i, {observer, budget}, survey));
+        if (result.status == FormStatus::Failed)
+            result.status = FormStatus::Unchecked;
+    }
     report.outcome = OutcomeOf(report.forms);
     return report;
 }

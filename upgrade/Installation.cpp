@@ -38,7 +38,7 @@ Installation::Installation(const FormList& forms, const UpgradeRequest& request,
         }
         NoteVirtualStoreCopies(forms, report);
     }
-    journal_.emplace(folder, folder_);
+    journal_.emplace(folder, folder_, system_);
     open_ = true;
 }
 

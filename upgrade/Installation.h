@@ -28,7 +28,6 @@ public:
     Installation& operator=(const Installation&) = delete;
 
     bool Open() const { return open_; }
-    const HeldFolder& Folder() const { return folder_; }
     const HeldFolder& System() const { return system_; }
     // The journal of the last upgrade, in the installation's folder.
     Journal& TheJournal() { return *journal_; }

@@ -250,9 +250,9 @@ std::optional<JournalContents> ReadJournal(const std::string& text)
     return contents;
 }
 
-Journal::Journal(const std::wstring& installationFolder, const HeldFolder& installation)
+Journal::Journal(const std::wstring& installationFolder, const HeldFolder& installation, const HeldFolder& system)
     : folder_(JournalFolderOf(installationFolder)), path_(IncludeTrailingSeparator(folder_) + kJournalName),
-      installation_(installation), trust_(installation)
+      installation_(installation), system_(system), trust_(installation)
 {
 }
 
@@ -266,12 +266,12 @@ bool Journal::IsKeptCopy(const Checked<FileIdentity>& file, const std::string& s
     return file.Found() && !sha256.empty() && KeptCopyIdentityIfItIs(sha256, file.value).Found();
 }
 
-std::string Journal::KeptCopyAt(const std::wstring& name, const std::wstring& target) const
+std::string Journal::KeptCopyAt(const std::wstring& name) const
 {
     const Checked<JournalContents> read = Read();
     const JournalFormsByName listedForms(read.value.forms);
     const JournalForm* listed = listedForms.Find(name);
-    return listed && IsKeptCopy(IdentityOfPlainFile(target), listed->before) ? listed->before : std::string();
+    return listed && IsKeptCopy(system_.IdentityOfFile(name), listed->before) ? listed->before : std::string();
 }
 
 unsigned long Journal::HoldFolder() const
@@ -478,9 +478,8 @@ unsigned long Journal::MakeKeptCopyReadOnly(const std::string& sha256) const
 }
 
 // journal rule J1
-Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
-                                    CopyObserver& observer, RetryBudget& budget,
-                                    const FileIdentity* keptEarlier) const
+Checked<FileIdentity> Journal::Keep(const std::wstring& name, const std::string& beforeSha256, const Sha256& sha256,
+                                    Waits waits, const FileIdentity* keptEarlier) const
 {
     if (const unsigned long error = HoldFolder(); error != ERROR_SUCCESS)
         return {{}, error};
@@ -494,11 +493,11 @@ Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::strin
     // The form opened once, with what a link of it asks; every later step is
     // on this handle.
     const Checked<UniqueFile> plain =
-        OpenPlainFile(target, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0,
-                      OtherNames::Allowed);
+        system_.OpenPlainFile(name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, OtherNames::Allowed);
     if (!plain.Found())
         return {{}, plain.error};
     const HANDLE form = plain.value.get();
+    const FileToKeep kept{form, IncludeTrailingSeparator(system_.Path()) + name, beforeSha256};
     const Checked<unsigned long> names = NamesOf(form);
     if (!names.Found())
         return {{}, names.error};
@@ -517,7 +516,7 @@ Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::strin
     // Kept first, never asked beforehand whether the name is taken: a name that
     // is not there Wine looks for by reading the whole folder, thousands of
     // names in a large run; the keep itself never writes over one that is.
-    const SafeCopyResult first = KeepUnderNewName(form, target, held_, keptName, observer, budget);
+    const SafeCopyResult first = KeepUnderNewName(kept, held_, keptName, waits);
     if (first.error != ERROR_SUCCESS && first.error != ERROR_ALREADY_EXISTS && first.error != ERROR_FILE_EXISTS)
         return {{}, first.error};
     if (first.error == ERROR_SUCCESS)
@@ -531,7 +530,7 @@ Checked<FileIdentity> Journal::Keep(const std::wstring& target, const std::strin
     if (const Checked<FileIdentity> there = KeptCopyIdentityIfItIs(beforeSha256, whole.value);
         there.error != kNotAPlainFile)
         return there;
-    return keptAs(KeepInPlaceOf(form, target, held_, keptName, beforeSha256, sha256, observer, budget));
+    return keptAs(KeepInPlaceOf(kept, held_, keptName, sha256, waits));
 }
 
 bool Journal::MayHoldUnfinishedUpgrade() const

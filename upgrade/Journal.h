@@ -89,8 +89,9 @@ inline constexpr unsigned long long kJournalSizeLimit = 64ull * 1024 * 1024;
 // The journal of an installation, as the files say.
 class Journal {
 public:
-    // The installation's folder, by its path and held for as long as the journal is used.
-    Journal(const std::wstring& installationFolder, const HeldFolder& installation);
+    // The installation's folder, by its path and held, and its "System" folder
+    // held, whose forms it keeps, for as long as the journal is used.
+    Journal(const std::wstring& installationFolder, const HeldFolder& installation, const HeldFolder& system);
 
     // Reads the journal, or the error: ERROR_FILE_NOT_FOUND when there is none,
     // kJournalNotTrusted when its text is not one this program wrote (as
@@ -107,17 +108,17 @@ public:
     // changed with this journal.
     unsigned long ListForms(const std::wstring& package, bool keepsRecord, const std::vector<JournalForm>& forms);
 
-    // Keeps the bytes of a form about to be replaced under its digest: a hard link
-    // to it where the volume allows (no copy, and "System" never lacks the form),
-    // else a copy flushed to disk. The kept copy's identity, or the error. A name
-    // already taken is taken as it is only when it is this very form, or
-    // `keptEarlier` (this run's kept copy of the same bytes, which another form
-    // held); any other file there is replaced, never read. A form that is a
-    // link, or one file under several names, is never kept (kNotAPlainFile): its
-    // bytes may be another file's that its users may not read.
-    Checked<FileIdentity> Keep(const std::wstring& target, const std::string& beforeSha256, const Sha256& sha256,
-                               CopyObserver& observer, RetryBudget& budget,
-                               const FileIdentity* keptEarlier = nullptr) const;
+    // Keeps the bytes of the form of this name, about to be replaced, under
+    // their digest: a hard link to it where the volume allows (no copy, and
+    // "System" never lacks the form), else a copy flushed to disk. The kept
+    // copy's identity, or the error. A name already taken is taken as it is
+    // only when it is this very form, or `keptEarlier` (this run's kept copy of
+    // the same bytes, which another form held); any other file there is
+    // replaced, never read. A form that is a link, or one file under several
+    // names, is never kept (kNotAPlainFile): its bytes may be another file's
+    // that its users may not read.
+    Checked<FileIdentity> Keep(const std::wstring& name, const std::string& beforeSha256, const Sha256& sha256,
+                               Waits waits, const FileIdentity* keptEarlier = nullptr) const;
     // Where the kept copy of bytes with this digest lies (the name said in
     // messages; it is reached through the folder held, journal rule J10).
     std::wstring KeptCopy(const std::string& sha256) const;
@@ -131,10 +132,10 @@ public:
     // Whether the file of this whole identity is the kept copy of bytes with
     // this digest, as a keep or an undo cut off before its rename leaves a form.
     bool IsKeptCopy(const Checked<FileIdentity>& file, const std::string& sha256) const;
-    // The digest of the kept copy that the file at `target` is, as the journal
-    // names it for the form of this name: known by identity, the file never
-    // read; empty when it is none.
-    std::string KeptCopyAt(const std::wstring& name, const std::wstring& target) const;
+    // The digest of the kept copy that the form of this name is, as the journal
+    // names it for that form: known by identity, the file never read; empty
+    // when it is none.
+    std::string KeptCopyAt(const std::wstring& name) const;
 
     // Whether a journal that may hold an upgrade not yet finished is there (one
     // an undo was cut off in, too): one that a run must add to, never replace
@@ -188,6 +189,7 @@ private:
 
     std::wstring folder_, path_;
     const HeldFolder& installation_;
+    const HeldFolder& system_;
     mutable HeldFolder held_;
     JournalTrust trust_;
     mutable std::optional<Sha256> sha256_; // made when a text is first read or written

@@ -44,14 +44,14 @@ ChangeRefused JournaledChange::BeginRun(const std::wstring& package, const std::
     return {};
 }
 
-unsigned long JournaledChange::KeepBefore(const std::wstring& name, const std::wstring& target, const std::string& now,
-                                          const Sha256& sha256, CopyObserver& observer, RetryBudget& budget)
+unsigned long JournaledChange::KeepBefore(const std::wstring& name, const std::string& now, const Sha256& sha256,
+                                          Waits waits)
 {
     const JournalForm* listed = state_ == State::Begun ? listed_.Find(name) : nullptr;
     if (!listed || now.empty() || listed->before != now)
         return ERROR_SUCCESS;
     const auto earlier = keptByThisRun_.find(now);
-    const Checked<FileIdentity> kept = journal_.Keep(target, now, sha256, observer, budget,
+    const Checked<FileIdentity> kept = journal_.Keep(name, now, sha256, waits,
                                                      earlier == keptByThisRun_.end() ? nullptr : &earlier->second); // journal rule J2
     if (kept.Found())
         keptByThisRun_[now] = kept.value;

@@ -50,8 +50,7 @@ public:
     // `now`) kept, when they are the bytes the journal names as its "before";
     // not an added form's, nor what an earlier round of an unfinished upgrade
     // installed.
-    unsigned long KeepBefore(const std::wstring& name, const std::wstring& target, const std::string& now,
-                             const Sha256& sha256, CopyObserver& observer, RetryBudget& budget);
+    unsigned long KeepBefore(const std::wstring& name, const std::string& now, const Sha256& sha256, Waits waits);
 
     // A replace that took the read-only attribute from the form's old file:
     // its kept copy gets it back, so that an undo puts it back with the bytes.

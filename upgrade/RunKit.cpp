@@ -53,24 +53,23 @@ void NoteVirtualStoreCopies(const FormList& forms, UpgradeReport& report)
             report.virtualStoreCopies.push_back(name);
 }
 
-FormResult SurveyForm(const FormList& forms, std::size_t at, const std::wstring& target, const Journal& journal,
-                      const Sha256* sha256, CopyObserver& observer, RetryBudget& budget, CopySurvey& survey)
+FormResult FormSurveyor::Survey(std::size_t at, Waits waits, CopySurvey& survey) const
 {
     const std::wstring& name = forms.names[at];
-    const std::wstring source = forms.PathOf(at);
+    const std::wstring source = forms.PathOf(at), target = TargetPathOf(targetFolder, name);
     if (!JournalCanName(name))
         // A name the journal could not read back (a character Windows allows in
         // no file name, from a share): that form alone is left as it is.
         return FailedOn(name, ERROR_INVALID_NAME, target);
-    budget.StartFile();
-    survey = SurveyCopy(source, target, sha256, observer, budget);
+    waits.budget.StartFile();
+    survey = SurveyCopy(source, target, sha256, waits.observer, waits.budget);
     if (survey.sameness == Sameness::Unknown)
         return FailedOn(name, survey.error, survey.failure == CopyFailure::Source ? source : target);
     // journal rule J9: a target that is no plain file is never read; only this
     // journal's own kept copy of the form's bytes before is let through, known
     // by identity, its digest the journal's.
     if (survey.sameness == Sameness::Different && !survey.targetPlain) {
-        survey.targetSha256 = journal.KeptCopyAt(name, target);
+        survey.targetSha256 = journal.KeptCopyAt(name);
         if (survey.targetSha256.empty())
             return FailedOn(name, kNotAPlainFile, target);
     }

@@ -123,14 +123,20 @@ std::optional<std::pair<std::wstring, std::wstring>> CaseTwinsOf(const std::vect
 // another program has that file open.
 FormResult FailedOn(const std::wstring& name, unsigned long error, const std::wstring& file);
 
-// What a run finds of form `at` before it changes anything, reading only: the
-// survey of its copy (both files hashed, each tried again while held for a
-// moment), and its result: Current, Outdated (to be installed), or Failed on
-// what a run refuses (a name the journal cannot hold, a file that cannot be
-// read, a target that is a link or another file's second name, journal rule J9).
-// Without a hasher (a check) the files are compared only.
-FormResult SurveyForm(const FormList& forms, std::size_t at, const std::wstring& target, const Journal& journal,
-                      const Sha256* sha256, CopyObserver& observer, RetryBudget& budget, CopySurvey& survey);
+// What a run or a check finds of each form before it changes anything, reading
+// only: the survey of its copy (both files hashed, each tried again while held
+// for a moment), and its result: Current, Outdated (to be installed), or
+// Failed on what a run refuses (a name the journal cannot hold, a file that
+// cannot be read, a target that is a link or another file's second name,
+// journal rule J9). Without a hasher (a check) the files are compared only.
+struct FormSurveyor {
+    const FormList& forms;
+    const std::wstring& targetFolder;
+    const Journal& journal;
+    const Sha256* sha256;
+
+    FormResult Survey(std::size_t at, Waits waits, CopySurvey& survey) const;
+};
 
 // How a run (or an undo) that worked on its forms ended: 1618's "try again
 // later" only when every form that failed was held by another program, which

@@ -46,11 +46,6 @@ bool IsTheUpgradesOwnKeptCopy(HANDLE kept, const FileIdentity* keptAs)
            OwnedByAdministrators(kept);
 }
 
-FormResult Done(const JournalForm& form)
-{
-    return {form.name, form.before.empty() ? FormStatus::Removed : FormStatus::Restored};
-}
-
 // Puts the forms of the last upgrade back from its journal. Planned first,
 // reading only; then applied, each form put back or found so already, tried
 // again while it is held.
@@ -201,8 +196,8 @@ private:
         budget.StartFile();
         if (looks_[i].error != ERROR_SUCCESS)
             return FailedOn(form.name, looks_[i].error, TargetOf(form));
-        if (looks_[i].now == Now::Before)
-            return Done(form);
+        if (looks_[i].now == Now::Before) // already back
+            return {form.name, form.before.empty() ? FormStatus::Removed : FormStatus::Restored};
         if (looks_[i].now == Now::Other && !request_.force)
             return FormResult{form.name, FormStatus::Changed};
         return PutBack(form, budget);

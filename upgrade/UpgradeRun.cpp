@@ -29,13 +29,14 @@ class FormInstaller {
 public:
     FormInstaller(const FormList& forms, UpgradeReport& report, Installation& installation, UpgradeProgress& progress)
         : forms_(forms), report_(report), progress_(progress), sha256_(installation.Hasher()),
-          journal_(installation.TheJournal()), change_(journal_, report.keepsRecord), surveys_(forms.names.size()),
+          journal_(installation.TheJournal()), change_(journal_, report.keepsRecord),
+          surveyor_{forms, report.targetFolder, journal_, &sha256_}, surveys_(forms.names.size()),
           options_{.folder = installation.System(),
                    .digest = &sha256_,
                    .beforeReplace = [this](const std::string&, RetryBudget& budget) {
                        const auto at = static_cast<std::size_t>(index_);
-                       return change_.KeepBefore(forms_.names[at], TargetOf(index_), surveys_[at].targetSha256,
-                                                 sha256_, progress_, budget);
+                       return change_.KeepBefore(forms_.names[at], surveys_[at].targetSha256, sha256_,
+                                                 {progress_, budget});
                    }}
     {
         report_.forms.resize(forms.names.size());
@@ -93,8 +94,7 @@ private:
     bool Survey(int index, RetryBudget& budget)
     {
         const auto at = static_cast<std::size_t>(index);
-        FormResult& result = report_.forms[at] =
-            SurveyForm(forms_, at, TargetOf(index), journal_, &sha256_, progress_, budget, surveys_[at]);
+        FormResult& result = report_.forms[at] = surveyor_.Survey(at, {progress_, budget}, surveys_[at]);
         return result.status == FormStatus::Outdated;
     }
 
@@ -143,6 +143,7 @@ private:
     const Sha256& sha256_;
     Journal& journal_;
     JournaledChange change_;
+    FormSurveyor surveyor_;
     std::vector<CopySurvey> surveys_;
     SafeCopyOptions options_;
     int index_ = 0; // the form being replaced

@@ -19,7 +19,7 @@ protected:
     InstallationRecord installation;
     TempFolder folder;
     HeldFolder notHeld; // the end of a run that began no change never reads its journal
-    Journal journal{folder.Path(), notHeld};
+    Journal journal{folder.Path(), notHeld, notHeld};
 
     // The end of a run over three forms, on the registered installation or
     // not, that changed a form (with no journal it could keep) or nothing.
