@@ -261,18 +261,39 @@ std::wstring Journal::KeptCopy(const std::string& sha256) const
     return IncludeTrailingSeparator(folder_) + FromUtf8(sha256);
 }
 
-bool Journal::IsKeptCopy(const Checked<FileIdentity>& file, const std::string& sha256) const
+// journal rule J9
+Checked<std::string> Journal::DigestOfKeptCopyAt(const std::wstring& name, const std::string& sha256) const
 {
-    return file.Found() && !sha256.empty() && KeptCopyIdentityIfItIs(sha256, file.value).Found();
+    const Checked<FileIdentity> form = system_.IdentityOfFile(name);
+    if (!form.Found() || sha256.empty())
+        return {{}, kNotAPlainFile};
+    const Checked<UniqueFile> kept =
+        OpenKeptCopy(sha256, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!kept.Found())
+        return {{}, kept.error == ERROR_SHARING_VIOLATION ? kept.error : kNotAPlainFile};
+    if (const Checked<FileIdentity> whole = IdentityOf(kept.value.get()); !whole.Found() || !SameFile(whole.value, form.value))
+        return {{}, kNotAPlainFile};
+    // Read only as the very file the journal's kept line names; any other
+    // (a keep cut off before its line was written) is taken for those bytes
+    // as it stands, never read.
+    const Checked<JournalContents> read = Read();
+    const auto keptAs = read.value.keptCopies.find(sha256);
+    const Checked<FileIdentity> onVolume = IdentityOnItsVolume(kept.value.get());
+    if (keptAs == read.value.keptCopies.end() || !onVolume.Found() || !SameFile(onVolume.value, keptAs->second))
+        return {sha256, ERROR_SUCCESS};
+    if (!sha256_)
+        sha256_.emplace();
+    return sha256_->HexOfOpenFile(kept.value.get());
 }
 
-std::string Journal::KeptCopyAt(const std::wstring& name) const
+Checked<std::string> Journal::KeptCopyAt(const std::wstring& name) const
 {
     const Checked<JournalContents> read = Read();
     const JournalFormsByName listedForms(read.value.forms);
     const JournalForm* listed = listedForms.Find(name);
-    return listed && IsKeptCopy(system_.IdentityOfFile(name), listed->before) ? listed->before : std::string();
+    return listed ? DigestOfKeptCopyAt(name, listed->before) : Checked<std::string>{{}, kNotAPlainFile};
 }
+
 
 unsigned long Journal::HoldFolder() const
 {
@@ -490,6 +511,16 @@ Checked<FileIdentity> Journal::Keep(const std::wstring& name, const std::string&
         if (const Checked<FileIdentity> there = KeptCopyIdentity(beforeSha256);
             there.Found() && SameFile(there.value, *keptEarlier))
             return there;
+    // Asking to share nothing conflicts with every handle that reads, writes or
+    // deletes the form.
+    if (const unsigned long held = WithRetries(
+            [&] {
+                const Checked<UniqueFile> alone = system_.OpenFile(name, DELETE, 0, NativeDisposition::OpenExisting);
+                return alone.error == ERROR_SHARING_VIOLATION ? alone.error : ERROR_SUCCESS;
+            },
+            waits.observer.Pauser(), waits.budget);
+        held != ERROR_SUCCESS)
+        return {{}, held};
     // The form opened once, with what a link of it asks; every later step is
     // on this handle.
     const Checked<UniqueFile> plain =

@@ -116,7 +116,10 @@ public:
     // the same bytes, which another form held); any other file there is
     // replaced, never read. A form that is a link, or one file under several
     // names, is never kept (kNotAPlainFile): its bytes may be another file's
-    // that its users may not read.
+    // that its users may not read. A form another program has open (which
+    // Windows would not let the replace take) is not kept either, tried
+    // again while it is held for a moment: its kept copy would be a second
+    // name of the form, which its later edits reach.
     Checked<FileIdentity> Keep(const std::wstring& name, const std::string& beforeSha256, const Sha256& sha256,
                                Waits waits, const FileIdentity* keptEarlier = nullptr) const;
     // Where the kept copy of bytes with this digest lies (the name said in
@@ -129,13 +132,18 @@ public:
     Checked<UniqueFile> OpenKeptCopy(const std::string& sha256, unsigned long access, unsigned long share) const;
     Checked<FileIdentity> KeptCopyIdentity(const std::string& sha256) const;
     unsigned long MakeKeptCopyReadOnly(const std::string& sha256) const;
-    // Whether the file of this whole identity is the kept copy of bytes with
-    // this digest, as a keep or an undo cut off before its rename leaves a form.
-    bool IsKeptCopy(const Checked<FileIdentity>& file, const std::string& sha256) const;
-    // The digest of the kept copy that the form of this name is, as the journal
-    // names it for that form: known by identity, the file never read; empty
-    // when it is none.
-    std::string KeptCopyAt(const std::wstring& name) const;
+    // What the form of this name holds when it is the kept copy of bytes with
+    // this digest under a second name (linked back by an undo that did not
+    // finish, or kept by a keep cut off before its replace): the digest of
+    // the kept copy's bytes as they are now (someone may have written to the
+    // form since), read through the journal's own folder once the file there
+    // is known by identity to be the form and the file the journal's kept line
+    // names, never by the form's name (any other file there is taken for
+    // those bytes, unread). kNotAPlainFile when the form is no kept copy of them.
+    Checked<std::string> DigestOfKeptCopyAt(const std::wstring& name, const std::string& sha256) const;
+    // The same, of the kept copy of the bytes the journal names as that form's "before".
+    Checked<std::string> KeptCopyAt(const std::wstring& name) const;
+
 
     // Whether a journal that may hold an upgrade not yet finished is there (one
     // an undo was cut off in, too): one that a run must add to, never replace

@@ -65,13 +65,14 @@ FormResult FormSurveyor::Survey(std::size_t at, Waits waits, CopySurvey& survey)
     survey = SurveyCopy(source, target, sha256, waits.observer, waits.budget);
     if (survey.sameness == Sameness::Unknown)
         return FailedOn(name, survey.error, survey.failure == CopyFailure::Source ? source : target);
-    // journal rule J9: a target that is no plain file is never read; only this
-    // journal's own kept copy of the form's bytes before is let through, known
-    // by identity, its digest the journal's.
+    // journal rule J9: a target that is no plain file is never read by its
+    // name; only this journal's own kept copy of the form's bytes before is let
+    // through, known by identity and read through the journal's folder.
     if (survey.sameness == Sameness::Different && !survey.targetPlain) {
-        survey.targetSha256 = journal.KeptCopyAt(name);
-        if (survey.targetSha256.empty())
-            return FailedOn(name, kNotAPlainFile, target);
+        const Checked<std::string> kept = journal.KeptCopyAt(name);
+        if (!kept.Found())
+            return FailedOn(name, kept.error, target);
+        survey.targetSha256 = kept.value;
     }
     FormResult result{name, survey.sameness == Sameness::Same ? FormStatus::Current : FormStatus::Outdated};
     result.sha256 = survey.sourceSha256;

@@ -164,8 +164,8 @@ private:
 
     // What the form holds, read through System's held handle as a plain file
     // (journal rule J9). A form that is a link or another file's second name is
-    // never read: it is the kept copy of its bytes before, linked back by an undo
-    // cut off, or else counts as changed.
+    // never read by its name: it is the kept copy of its bytes before, linked
+    // back by an undo cut off and read as that kept copy, or else counts as changed.
     FormNow LookAt(const JournalForm& form, RetryBudget& budget) const
     {
         budget.StartFile();
@@ -180,12 +180,14 @@ private:
                 return sha256_.HexOfOpenFile(plain.value.get());
             },
             budget);
-        if (current.error == kNotAPlainFile)
-            return {journal_.IsKeptCopy(system_.IdentityOfFile(form.name), form.before) ? Now::Before : Now::Other};
+        const Checked<std::string> held =
+            current.error == kNotAPlainFile ? journal_.DigestOfKeptCopyAt(form.name, form.before) : current;
+        if (held.error == kNotAPlainFile)
+            return {Now::Other};
         FormNow look;
-        look.error = current.error;
-        if (current.Found())
-            look.now = current.value == form.before ? Now::Before : current.value == form.after ? Now::After : Now::Other;
+        look.error = held.error;
+        if (held.Found())
+            look.now = held.value == form.before ? Now::Before : held.value == form.after ? Now::After : Now::Other;
         return look;
     }
 
@@ -229,7 +231,10 @@ private:
             return FailedOn(form.name, opened.error, kept);
         const HANDLE file = opened.value.get();
         SafeCopyResult restored;
-        if (IsTheUpgradesOwnKeptCopy(file, KeptAs(contents_, form.before))) {
+        // Linked back only where no other form had the same bytes: a later edit
+        // of a form linked back reaches its kept copy, which another form put
+        // back by a later undo would then take.
+        if (IsTheUpgradesOwnKeptCopy(file, KeptAs(contents_, form.before)) && !SharedByAnotherForm(form)) {
             const Checked<std::string> digest = sha256_.HexOfOpenFile(file);
             if (!digest.Found())
                 return FailedOn(form.name, digest.error, kept);
@@ -252,6 +257,14 @@ private:
                                 ? kept
                                 : TargetOf(form));
         return {form.name, FormStatus::Restored};
+    }
+
+    // Whether another form of the journal had the same bytes before.
+    bool SharedByAnotherForm(const JournalForm& form) const
+    {
+        return std::any_of(contents_.forms.begin(), contents_.forms.end(), [&](const JournalForm& other) {
+            return &other != &form && other.before == form.before;
+        });
     }
 
     // The kept copies the journal names that are there: an undo cut off between

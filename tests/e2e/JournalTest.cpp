@@ -465,3 +465,43 @@ TEST_F(UndoJournal, OneHolderOfFormsOfTheSameOldBytesHoldsBackOnlyItsOwn)
             ExpectAllAsBefore();
         }
 }
+
+// Found by the sequence test: a form an undo that did not finish linked back
+// is its kept copy under a second name, so an edit of the form reaches the
+// kept copy too. The next undo judges it by the bytes it holds now, never
+// "already back" by its name alone.
+TEST_F(UndoJournal, AFormEditedAfterAnUnfinishedUndoLinkedItBackIsNeverSaidToBeBack)
+{
+    ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+    {
+        const UniqueFile held = HoldUnshared(L"c.tqf"); // the undo cannot remove the added form
+        ASSERT_EQ(RunSilently(L"/UNDO /S"), kRetryLater);
+    }
+    ASSERT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "old a") << "linked back";
+    WriteTextFile(bench.Installed(L"a.tqf"), "a user's a"); // in place, through the form's own name
+    EXPECT_EQ(RunSilently(L"/UNDO /S"), kSomeFailed) << "a form changed since the upgrade";
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "a user's a");
+    EXPECT_TRUE(Exists(journal)) << "the journal stays";
+}
+
+// Found by the sequence test: the keep of a form another program has open
+// linked the form itself, and the replace then failed, leaving the kept copy a
+// second name of the live form: its next edit changed the kept copy too, and
+// every later run refused the form as no plain file. A held form is not kept.
+TEST_F(UndoJournal, AFormHeldAtItsReplaceIsNotKeptAndItsLaterEditIsKeptAnew)
+{
+    {
+        const UniqueFile held = HoldForReading(L"a.tqf");
+        ASSERT_EQ(RunSilently(L"/S"), kRetryLater);
+    }
+    EXPECT_EQ(KeptCopies().size(), 1u) << "only 钢筋's old bytes are kept";
+    WriteTextFile(bench.Installed(L"a.tqf"), "the host's a");
+    ASSERT_EQ(RunSilently(L"/S"), kInstalled);
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "new a");
+    ASSERT_EQ(RunSilently(L"/UNDO /S"), kInstalled);
+    // The forms as the second run found them; the first run's 钢筋 put back too.
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"a.tqf")), "the host's a");
+    EXPECT_EQ(ReadTextFile(bench.Installed(L"钢筋安装工程检验批.tqf")), "old 钢筋");
+    EXPECT_FALSE(Exists(bench.Installed(L"c.tqf")));
+    EXPECT_FALSE(Exists(journal));
+}
