@@ -3,7 +3,6 @@
 #include "system/FileIdentity.h"
 #include "system/NativeFile.h"
 #include "system/Path.h"
-#include "system/SystemLibrary.h"
 #include "system/Text.h"
 
 #include <windows.h>
@@ -12,53 +11,22 @@
 
 namespace {
 
-// The basic information of an open file (times and attributes), as Vista's
-// GetFileInformationByHandleEx and SetFileInformationByHandle take it with
-// their class FileBasicInfo (0), named here since the headers for XP do not
-// declare them.
-struct BasicInformation {
-    LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime;
-    DWORD fileAttributes;
-};
-constexpr int kFileBasicInfo = 0;
-using FileInformationCall = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
-
-FileInformationCall FileInformationFunction(const char* name)
-{
-    FileInformationCall call = nullptr;
-    FindFunction(GetModuleHandleW(L"kernel32.dll"), name, call);
-    return call;
-}
-
 // What the checks of a plain file need of an open file.
 struct AttributesAndLinks {
     unsigned long attributes = 0;
     unsigned long links = 0;
 };
 
-// The open file's attributes and number of names, or the system's error.
-// Vista and later are asked for just these two; GetFileInformationByHandle (XP)
-// also looks up the volume's serial number, which costs more than the rest.
+// The open file's attributes and number of names, or the system's error: just
+// these two asked (GetFileInformationByHandle also looks up the volume's
+// serial number, which costs more than the rest).
 Checked<AttributesAndLinks> AttributesAndLinksOf(HANDLE file)
 {
-    // Vista's GetFileInformationByHandleEx with its classes FileBasicInfo (0)
-    // and FileStandardInfo (1), named here since the headers for XP do not declare them.
-    BasicInformation basic{};
-    struct {
-        LARGE_INTEGER allocationSize, endOfFile;
-        DWORD numberOfLinks;
-        BOOLEAN deletePending, directory;
-    } standard{};
-    if (const FileInformationCall getInformation = FileInformationFunction("GetFileInformationByHandleEx")) {
-        if (!getInformation(file, kFileBasicInfo, &basic, sizeof basic) ||
-            !getInformation(file, 1, &standard, sizeof standard))
-            return {{}, GetLastError()};
-        return {{basic.fileAttributes, standard.numberOfLinks}, ERROR_SUCCESS};
-    }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file, &information))
-        return {{}, GetLastError()};
-    return {{information.dwFileAttributes, information.nNumberOfLinks}, ERROR_SUCCESS};
+    const Checked<unsigned long> attributes = AttributesOf(file);
+    if (!attributes.Found())
+        return {{}, attributes.error};
+    const Checked<unsigned long> links = NamesOf(file);
+    return {{attributes.value, links.value}, links.error};
 }
 
 // ERROR_SUCCESS for a plain file; a folder is refused as Windows refuses to open
@@ -166,17 +134,7 @@ Checked<bool> TrustedFolderLinkOf(HANDLE folder, const std::wstring& path)
     return {link, !link || OwnedByAdministrators(folder) ? ERROR_SUCCESS : kNotAPlainFile};
 }
 
-Checked<unsigned long> NamesOf(HANDLE file)
-{
-    const Checked<AttributesAndLinks> found = AttributesAndLinksOf(file);
-    return {found.value.links, found.error};
-}
 
-Checked<unsigned long> AttributesOf(HANDLE file)
-{
-    const Checked<AttributesAndLinks> found = AttributesAndLinksOf(file);
-    return {found.value.attributes, found.error};
-}
 
 // The attribute goes first, and comes back for the file's other names once
 // this one is marked.
@@ -193,7 +151,7 @@ unsigned long DeleteOpenPlainFile(HANDLE plain)
 
 Checked<bool> SetReadOnly(HANDLE file, bool readOnly)
 {
-    const Checked<unsigned long> attributes = NativeAttributesOf(file);
+    const Checked<unsigned long> attributes = AttributesOf(file);
     if (!attributes.Found())
         return {false, attributes.error};
     const bool was = (attributes.value & FILE_ATTRIBUTE_READONLY) != 0;
@@ -206,5 +164,5 @@ Checked<bool> SetReadOnly(HANDLE file, bool readOnly)
         changed = FILE_ATTRIBUTE_NORMAL;
     else
         changed &= ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
-    return {was, SetNativeAttributes(file, changed)};
+    return {was, SetAttributes(file, changed)};
 }

@@ -9,6 +9,7 @@
 #include "system/ErrorText.h"
 #include "system/FileIdentity.h"
 #include "system/Handles.h"
+#include "system/NativeFile.h"
 #include "system/Sha256.h"
 
 #include <string>
@@ -42,12 +43,6 @@ unsigned long OpenedPlainFileError(HANDLE file, const std::wstring& path, OtherN
 // kNotAPlainFile for any other link; ERROR_DIRECTORY for a file; or the
 // system's error.
 Checked<bool> TrustedFolderLinkOf(HANDLE folder, const std::wstring& path);
-
-// The number of names (hard links) of the open file, or the system's error.
-Checked<unsigned long> NamesOf(HANDLE file);
-
-// The attributes of the open file or folder, or the system's error.
-Checked<unsigned long> AttributesOf(HANDLE file);
 
 // Deletes a plain file already open (with DELETE, FILE_READ_ATTRIBUTES and
 // FILE_WRITE_ATTRIBUTES), a read-only one too: the name it was opened by goes,

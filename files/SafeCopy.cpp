@@ -120,22 +120,6 @@ SafeCopyResult Failed(unsigned long error, CopyFailure failure)
     return result;
 }
 
-// Whether the open file has the read-only attribute.
-bool IsReadOnly(HANDLE file)
-{
-    const Checked<unsigned long> attributes = AttributesOf(file);
-    return attributes.Found() && (attributes.value & FILE_ATTRIBUTE_READONLY) != 0;
-}
-
-// Gives the plain target the read-only attribute or takes it away (a second
-// name allowed), through its folder's handle: whether it had it. A target that
-// is not there had none.
-Checked<bool> ChangeReadOnlyOfTarget(const std::wstring& target, const HeldFolder& folder, bool readOnly)
-{
-    const Checked<bool> had = folder.ChangeReadOnly(ExtractFileName(target), readOnly);
-    return had.error == ERROR_FILE_NOT_FOUND ? Checked<bool>{false, ERROR_SUCCESS} : had;
-}
-
 // Clears the attribute of a read-only target just before its replace, as
 // installers do, through the folder's handle. A target that is not there, or
 // not a plain file (a link at its name is replaced, never followed), is left
@@ -148,10 +132,10 @@ bool ClearReadOnlyBeforeReplace(const std::wstring& target, const HeldFolder& fo
         ExtractFileName(target), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         NativeDisposition::OpenExisting);
     const Checked<unsigned long> attributes =
-        atName.Found() ? NativeAttributesOf(atName.value.get()) : Checked<unsigned long>{0, atName.error};
+        atName.Found() ? AttributesOf(atName.value.get()) : Checked<unsigned long>{0, atName.error};
     if (!attributes.Found() || (attributes.value & FILE_ATTRIBUTE_READONLY) == 0)
         return false;
-    const Checked<bool> was = ChangeReadOnlyOfTarget(target, folder, false);
+    const Checked<bool> was = folder.ChangeReadOnly(ExtractFileName(target), false);
     return was.Found() && was.value;
 }
 
@@ -205,7 +189,7 @@ Replaced ReplaceTarget(const TemporaryFile& copy, const std::wstring& target, co
         },
         waits.observer.Pauser(), waits.budget);
     if (replaced.wasReadOnly && replaced.error != ERROR_SUCCESS) {
-        ChangeReadOnlyOfTarget(target, folder, true);
+        folder.ChangeReadOnly(ExtractFileName(target), true);
         SetReadOnly(copy.file.get(), false); // so that it can be removed
         replaced.wasReadOnly = false;
     }
@@ -317,7 +301,9 @@ SafeCopyResult CopyOpenFileSafely(HANDLE input, const std::wstring& target, Copy
         error = options.beforeReplace(result.sha256, budget);
         failure = error == ERROR_SUCCESS ? CopyFailure::None : CopyFailure::Refused;
     }
-    const bool readOnly = error == ERROR_SUCCESS && options.readOnlyAsSource && IsReadOnly(input);
+    // (An attribute that cannot be read is none.)
+    const bool readOnly = error == ERROR_SUCCESS && options.readOnlyAsSource &&
+                          (AttributesOf(input).value & FILE_ATTRIBUTE_READONLY) != 0;
     if (readOnly)
         SetReadOnly(copy.get(), true);
     if (error == ERROR_SUCCESS) {
@@ -498,7 +484,7 @@ SafeCopyResult LinkIntoPlace(HANDLE file, const HeldFolder& folder, const std::w
     error = WithRetries([&] { return folder.Rename(link.get(), name, true); }, observer.Pauser(), budget);
     if (error != ERROR_SUCCESS) {
         if (wasReadOnly)
-            ChangeReadOnlyOfTarget(target, folder, true);
+            folder.ChangeReadOnly(ExtractFileName(target), true);
         // The second name goes again; the file keeps its own.
         DeleteOpenPlainFile(link.get());
         return Failed(error, CopyFailure::Target);

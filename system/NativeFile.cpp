@@ -47,7 +47,7 @@ struct BasicInformation {
     ULONG fileAttributes;
 };
 
-constexpr int kFileBasicInformation = 4, kFileRenameInformation = 10, kFileLinkInformation = 11, kFileDispositionInformation = 13;
+constexpr int kFileBasicInformation = 4, kFileStandardInformation = 5, kFileRenameInformation = 10, kFileLinkInformation = 11, kFileDispositionInformation = 13;
 constexpr LONG kStatusObjectNameCollision = static_cast<LONG>(0xC0000035);
 
 using CreateFileCall = LONG(WINAPI*)(PHANDLE, ACCESS_MASK, ObjectAttributes*, IoStatus*, PLARGE_INTEGER, ULONG, ULONG,
@@ -154,7 +154,7 @@ unsigned long DeleteWhenClosed(HANDLE file)
     return ErrorOf(setInformation(file, &status, &deleteFile, sizeof deleteFile, kFileDispositionInformation));
 }
 
-Checked<unsigned long> NativeAttributesOf(HANDLE file)
+Checked<unsigned long> AttributesOf(HANDLE file)
 {
     const QueryInformationCall queryInformation = NativeFunction<QueryInformationCall>("NtQueryInformationFile");
     if (!queryInformation)
@@ -165,7 +165,7 @@ Checked<unsigned long> NativeAttributesOf(HANDLE file)
     return {error == ERROR_SUCCESS ? basic.fileAttributes : 0, error};
 }
 
-unsigned long SetNativeAttributes(HANDLE file, unsigned long attributes)
+unsigned long SetAttributes(HANDLE file, unsigned long attributes)
 {
     const SetInformationCall setInformation = NativeFunction<SetInformationCall>("NtSetInformationFile");
     if (!setInformation)
@@ -174,4 +174,20 @@ unsigned long SetNativeAttributes(HANDLE file, unsigned long attributes)
     basic.fileAttributes = attributes;
     IoStatus status{};
     return ErrorOf(setInformation(file, &status, &basic, sizeof basic, kFileBasicInformation));
+}
+
+Checked<unsigned long> NamesOf(HANDLE file)
+{
+    const QueryInformationCall queryInformation = NativeFunction<QueryInformationCall>("NtQueryInformationFile");
+    if (!queryInformation)
+        return {{}, ERROR_INVALID_FUNCTION};
+    struct {
+        LARGE_INTEGER allocationSize, endOfFile;
+        ULONG numberOfLinks;
+        BOOLEAN deletePending, directory;
+    } standard{};
+    IoStatus status{};
+    const unsigned long error =
+        ErrorOf(queryInformation(file, &status, &standard, sizeof standard, kFileStandardInformation));
+    return {error == ERROR_SUCCESS ? standard.numberOfLinks : 0, error};
 }

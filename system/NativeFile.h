@@ -59,9 +59,11 @@ unsigned long LinkIntoFolder(HANDLE file, HANDLE folder, std::wstring_view name)
 // file).
 unsigned long DeleteWhenClosed(HANDLE file);
 
-// The open file's attributes (opened with FILE_READ_ATTRIBUTES), and a change
+// The open file's or folder's attributes (opened with FILE_READ_ATTRIBUTES), and a change
 // of them (opened with FILE_WRITE_ATTRIBUTES; its times left as they are), by
 // the native basic information, the same call from XP to 11: ERROR_SUCCESS or
 // the system's error.
-Checked<unsigned long> NativeAttributesOf(HANDLE file);
-unsigned long SetNativeAttributes(HANDLE file, unsigned long attributes);
+Checked<unsigned long> AttributesOf(HANDLE file);
+unsigned long SetAttributes(HANDLE file, unsigned long attributes);
+// The open file's number of names (hard links), by the native standard information.
+Checked<unsigned long> NamesOf(HANDLE file);

@@ -25,25 +25,17 @@ struct FormNow {
     unsigned long error = 0; // it could not be read
 };
 
-// What the journal says the kept copy of these bytes is, or null.
-const FileIdentity* KeptAs(const JournalContents& contents, const std::string& digest)
+// Whether the open kept copy of bytes with this digest is the file the upgrade
+// kept, as its trusted journal's kept line says, and one only administrators
+// could have made: owned by them, and under this one name (another name of it
+// may be any file's, which linked back would become a form).
+bool IsTheUpgradesOwnKeptCopy(HANDLE kept, const JournalContents& contents, const std::string& digest)
 {
-    const auto found = contents.keptCopies.find(digest);
-    return found == contents.keptCopies.end() ? nullptr : &found->second;
-}
-
-// Whether the open kept copy is the file the upgrade kept, as its trusted
-// journal says (`keptAs`, null where it says nothing), and one only
-// administrators could have made: owned by them, and under this one name
-// (another name of it may be any file's, which linked back would become a form).
-bool IsTheUpgradesOwnKeptCopy(HANDLE kept, const FileIdentity* keptAs)
-{
-    if (!keptAs)
-        return false;
+    const auto keptAs = contents.keptCopies.find(digest);
     const Checked<FileIdentity> identity = IdentityOnItsVolume(kept);
     const Checked<unsigned long> names = NamesOf(kept);
-    return identity.Found() && SameFile(identity.value, *keptAs) && names.Found() && names.value == 1 &&
-           OwnedByAdministrators(kept);
+    return keptAs != contents.keptCopies.end() && identity.Found() && SameFile(identity.value, keptAs->second) &&
+           names.Found() && names.value == 1 && OwnedByAdministrators(kept);
 }
 
 // Puts the forms of the last upgrade back from its journal. Planned first,
@@ -234,7 +226,7 @@ private:
         // Linked back only where no other form had the same bytes: a later edit
         // of a form linked back reaches its kept copy, which another form put
         // back by a later undo would then take.
-        if (IsTheUpgradesOwnKeptCopy(file, KeptAs(contents_, form.before)) && !SharedByAnotherForm(form)) {
+        if (IsTheUpgradesOwnKeptCopy(file, contents_, form.before) && !SharedByAnotherForm(form)) {
             const Checked<std::string> digest = sha256_.HexOfOpenFile(file);
             if (!digest.Found())
                 return FailedOn(form.name, digest.error, kept);
