@@ -22,11 +22,8 @@ struct AttributesAndLinks {
 // serial number, which costs more than the rest).
 Checked<AttributesAndLinks> AttributesAndLinksOf(HANDLE file)
 {
-    const Checked<unsigned long> attributes = AttributesOf(file);
-    if (!attributes.Found())
-        return {{}, attributes.error};
-    const Checked<unsigned long> links = NamesOf(file);
-    return {{attributes.value, links.value}, links.error};
+    const Checked<unsigned long> attributes = AttributesOf(file), links = NamesOf(file);
+    return {{attributes.value, links.value}, attributes.Found() ? links.error : attributes.error};
 }
 
 // ERROR_SUCCESS for a plain file; a folder is refused as Windows refuses to open

@@ -46,6 +46,12 @@ struct BasicInformation {
     LARGE_INTEGER creationTime, lastAccessTime, lastWriteTime, changeTime;
     ULONG fileAttributes;
 };
+// FILE_STANDARD_INFORMATION.
+struct StandardInformation {
+    LARGE_INTEGER allocationSize, endOfFile;
+    ULONG numberOfLinks;
+    BOOLEAN deletePending, directory;
+};
 
 constexpr int kFileBasicInformation = 4, kFileStandardInformation = 5, kFileRenameInformation = 10, kFileLinkInformation = 11, kFileDispositionInformation = 13;
 constexpr LONG kStatusObjectNameCollision = static_cast<LONG>(0xC0000035);
@@ -71,6 +77,20 @@ unsigned long ErrorOf(LONG status)
     const ToDosErrorCall toDosError = NativeFunction<ToDosErrorCall>("RtlNtStatusToDosError");
     const unsigned long error = toDosError ? toDosError(status) : ERROR_INVALID_FUNCTION;
     return error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION;
+}
+
+// The open file's information of that class, or the system's error.
+template <class Information>
+Checked<Information> QueryInformation(HANDLE file, int informationClass)
+{
+    const QueryInformationCall queryInformation = NativeFunction<QueryInformationCall>("NtQueryInformationFile");
+    if (!queryInformation)
+        return {{}, ERROR_INVALID_FUNCTION};
+    Information information{};
+    IoStatus status{};
+    const unsigned long error =
+        ErrorOf(queryInformation(file, &status, &information, sizeof information, informationClass));
+    return {error == ERROR_SUCCESS ? information : Information{}, error};
 }
 
 // Sets the file's name in the folder by one of the two classes that take one.
@@ -156,13 +176,8 @@ unsigned long DeleteWhenClosed(HANDLE file)
 
 Checked<unsigned long> AttributesOf(HANDLE file)
 {
-    const QueryInformationCall queryInformation = NativeFunction<QueryInformationCall>("NtQueryInformationFile");
-    if (!queryInformation)
-        return {{}, ERROR_INVALID_FUNCTION};
-    BasicInformation basic{};
-    IoStatus status{};
-    const unsigned long error = ErrorOf(queryInformation(file, &status, &basic, sizeof basic, kFileBasicInformation));
-    return {error == ERROR_SUCCESS ? basic.fileAttributes : 0, error};
+    const Checked<BasicInformation> basic = QueryInformation<BasicInformation>(file, kFileBasicInformation);
+    return {basic.value.fileAttributes, basic.error};
 }
 
 unsigned long SetAttributes(HANDLE file, unsigned long attributes)
@@ -178,16 +193,6 @@ unsigned long SetAttributes(HANDLE file, unsigned long attributes)
 
 Checked<unsigned long> NamesOf(HANDLE file)
 {
-    const QueryInformationCall queryInformation = NativeFunction<QueryInformationCall>("NtQueryInformationFile");
-    if (!queryInformation)
-        return {{}, ERROR_INVALID_FUNCTION};
-    struct {
-        LARGE_INTEGER allocationSize, endOfFile;
-        ULONG numberOfLinks;
-        BOOLEAN deletePending, directory;
-    } standard{};
-    IoStatus status{};
-    const unsigned long error =
-        ErrorOf(queryInformation(file, &status, &standard, sizeof standard, kFileStandardInformation));
-    return {error == ERROR_SUCCESS ? standard.numberOfLinks : 0, error};
+    const auto standard = QueryInformation<StandardInformation>(file, kFileStandardInformation);
+    return {standard.value.numberOfLinks, standard.error};
 }

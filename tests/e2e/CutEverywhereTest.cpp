@@ -219,19 +219,10 @@ protected:
                               "strace -f -s 512 -xx -o '" + UnixPathOf(output) + "' -e trace=" + calls;
         if (!inject.empty())
             command += " -e inject=" + inject;
-        command += " $w '" + Utf8(bench.program) + "' " + Utf8(arguments) + " 2>'" + UnixPathOf(errors) + "'; touch '" +
-                   UnixPathOf(done) + "'";
-        std::wstring shell = L"/bin/sh -c \"" + FromUtf8(command) + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION tracer{};
-        if (!CreateProcessW(nullptr, shell.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &tracer))
-            throw std::runtime_error("strace could not be started");
-        CloseHandle(tracer.hThread);
-        CloseHandle(tracer.hProcess);
+        command += " $w '" + Utf8(bench.program) + "' " + Utf8(arguments) + " 2>'" + UnixPathOf(errors) + "'";
+        StartUnix(command, done);
         if (meanwhile)
             meanwhile();
-        // Wine's handle of a Unix process does not wait for it: a mark is waited for.
         for (int waited = 0; !Exists(done); waited += 20) {
             if (waited > 240000)
                 throw std::runtime_error("strace did not end");

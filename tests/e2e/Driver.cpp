@@ -2,6 +2,7 @@
 
 #include "system/Handles.h"
 #include "system/Path.h"
+#include "system/Utf8.h"
 #include "upgrade/FormList.h"
 
 #include <commctrl.h>
@@ -532,6 +533,27 @@ int ProgramLineHeight(int dpi)
         GetTextMetricsW(dc, &metrics);
         return static_cast<int>(metrics.tmHeight);
     });
+}
+
+void StartUnix(const std::string& command, const std::wstring& doneMark)
+{
+    DeleteFileW(doneMark.c_str());
+    std::wstring line = L"/bin/sh -c \"" + FromUtf8(command + "; touch '" + UnixPathOf(doneMark) + "'") + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        throw std::runtime_error("the Unix shell could not be started: " + command);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+void RunUnix(const std::string& command)
+{
+    TempFolder marks;
+    const std::wstring done = marks / L"done";
+    StartUnix(command, done);
+    WaitUntil("the Unix command", [&] { return Exists(done); });
 }
 
 std::string UnixPathOf(const std::wstring& path)

@@ -31,6 +31,13 @@ void PressKey(WORD virtualKey);
 // The Unix path Wine keeps a Windows path at; empty outside Wine.
 std::string UnixPathOf(const std::wstring& path);
 
+// Starts a command of the Unix shell (Wine runs it beside the programs), which
+// makes the file doneMark once it is done: Wine's handle of a Unix process does
+// not wait for it.
+void StartUnix(const std::string& command, const std::wstring& doneMark);
+// Runs it to its end.
+void RunUnix(const std::string& command);
+
 // The program as built, as a Windows path.
 std::wstring BuiltProgram();
 // The helper that holds a file open without sharing (HoldFile.exe PATH [MILLISECONDS]).

@@ -161,24 +161,11 @@ protected:
         killed = false;
         if (!nth)
             return RunSilently(arguments);
-        const std::wstring done = traces / L"done", code = traces / L"code", trace = traces / L"trace";
-        for (const std::wstring& file : {done, code, trace})
-            DeleteFileW(file.c_str());
-        const std::string command =
-            "w=/usr/lib/wine/wine64; [ -x $w ] || w=$(command -v wine64 || command -v wine); "
-            "strace -f -o '" + UnixPathOf(trace) + "' -e trace=fsync -e inject=fsync:signal=KILL:when=" +
-            std::to_string(*nth) + " $w '" + Utf8(bench.program) + "' " + Utf8(arguments) + " >/dev/null 2>&1; echo $? >'" +
-            UnixPathOf(code) + "'; touch '" + UnixPathOf(done) + "'";
-        std::wstring shell = L"/bin/sh -c \"" + FromUtf8(command) + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION tracer{};
-        if (!CreateProcessW(nullptr, shell.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &tracer))
-            throw std::runtime_error("strace could not be started");
-        CloseHandle(tracer.hThread);
-        CloseHandle(tracer.hProcess);
-        // Wine's handle of a Unix process does not wait for it: a mark is waited for.
-        WaitUntil("the traced run ended", [&] { return Exists(done); });
+        const std::wstring code = traces / L"code", trace = traces / L"trace";
+        RunUnix("w=/usr/lib/wine/wine64; [ -x $w ] || w=$(command -v wine64 || command -v wine); "
+                "strace -f -o '" + UnixPathOf(trace) + "' -e trace=fsync -e inject=fsync:signal=KILL:when=" +
+                std::to_string(*nth) + " $w '" + Utf8(bench.program) + "' " + Utf8(arguments) + " >/dev/null 2>&1; echo $? >'" +
+                UnixPathOf(code) + "'");
         killed = ReadTextFile(trace).find("+++ killed by SIGKILL") != std::string::npos;
         // A Unix exit status keeps the low byte of the program's code: 1618 is 82.
         const DWORD status = static_cast<DWORD>(std::strtoul(ReadTextFile(code).c_str(), nullptr, 10));

@@ -11,30 +11,6 @@
 
 namespace {
 
-// Runs a Unix command, as a standard user's own tools make links and names
-// that Windows programs cannot; Wine starts a Unix program as a process of its own.
-void RunUnix(const std::string& command, const std::string& doneMarker)
-{
-    std::wstring line = L"/bin/sh -c \"" + FromUtf8(command + "; touch '" + doneMarker + "'") + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        << command;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-}
-
-// Runs it to its end: Wine's handle of a Unix process does not wait for it, so
-// the command leaves a mark when it is done.
-void RunUnix(const std::string& command)
-{
-    TempFolder marks;
-    const std::wstring done = marks / L"done";
-    RunUnix(command, UnixPathOf(done));
-    WaitUntil("the Unix command", [&] { return Exists(done); });
-}
-
 // A symbolic link at linkPath to target, as a user who may write the folder makes one.
 void MakeUnixLink(const std::wstring& target, const std::wstring& linkPath)
 {
