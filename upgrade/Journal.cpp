@@ -294,7 +294,6 @@ Checked<std::string> Journal::KeptCopyAt(const std::wstring& name) const
     return listed ? DigestOfKeptCopyAt(name, listed->before) : Checked<std::string>{{}, kNotAPlainFile};
 }
 
-
 unsigned long Journal::HoldFolder() const
 {
     // journal rule J10
