@@ -262,7 +262,8 @@ std::wstring Journal::KeptCopy(const std::string& sha256) const
 }
 
 // journal rule J9
-Checked<std::string> Journal::DigestOfKeptCopyAt(const std::wstring& name, const std::string& sha256) const
+Checked<std::string> Journal::DigestOfKeptCopyAt(const std::wstring& name, const std::string& sha256,
+                                                 const KeptCopyIdentities& keptLines) const
 {
     const Checked<FileIdentity> form = system_.IdentityOfFile(name);
     if (!form.Found() || sha256.empty())
@@ -276,10 +277,9 @@ Checked<std::string> Journal::DigestOfKeptCopyAt(const std::wstring& name, const
     // Read only as the very file the journal's kept line names; any other
     // (a keep cut off before its line was written) is taken for those bytes
     // as it stands, never read.
-    const Checked<JournalContents> read = Read();
-    const auto keptAs = read.value.keptCopies.find(sha256);
+    const auto keptAs = keptLines.find(sha256);
     const Checked<FileIdentity> onVolume = IdentityOnItsVolume(kept.value.get());
-    if (keptAs == read.value.keptCopies.end() || !onVolume.Found() || !SameFile(onVolume.value, keptAs->second))
+    if (keptAs == keptLines.end() || !onVolume.Found() || !SameFile(onVolume.value, keptAs->second))
         return {sha256, ERROR_SUCCESS};
     if (!sha256_)
         sha256_.emplace();
@@ -290,8 +290,8 @@ Checked<std::string> Journal::KeptCopyAt(const std::wstring& name) const
 {
     const Checked<JournalContents> read = Read();
     const JournalFormsByName listedForms(read.value.forms);
-    const JournalForm* listed = listedForms.Find(name);
-    return listed ? DigestOfKeptCopyAt(name, listed->before) : Checked<std::string>{{}, kNotAPlainFile};
+    const JournalForm* form = listedForms.Find(name);
+    return form ? DigestOfKeptCopyAt(name, form->before, read.value.keptCopies) : Checked<std::string>{{}, kNotAPlainFile};
 }
 
 unsigned long Journal::HoldFolder() const

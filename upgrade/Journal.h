@@ -137,10 +137,11 @@ public:
     // finish, or kept by a keep cut off before its replace): the digest of
     // the kept copy's bytes as they are now (someone may have written to the
     // form since), read through the journal's own folder once the file there
-    // is known by identity to be the form and the file the journal's kept line
-    // names, never by the form's name (any other file there is taken for
-    // those bytes, unread). kNotAPlainFile when the form is no kept copy of them.
-    Checked<std::string> DigestOfKeptCopyAt(const std::wstring& name, const std::string& sha256) const;
+    // is known by identity to be the form and the file its kept line (of
+    // keptLines, as read) names; never by the form's name (any other file
+    // there is taken for those bytes, unread). kNotAPlainFile when it is none.
+    Checked<std::string> DigestOfKeptCopyAt(const std::wstring& name, const std::string& sha256,
+                                            const KeptCopyIdentities& keptLines) const;
     // The same, of the kept copy of the bytes the journal names as that form's "before".
     Checked<std::string> KeptCopyAt(const std::wstring& name) const;
 

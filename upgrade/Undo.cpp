@@ -172,8 +172,9 @@ private:
                 return sha256_.HexOfOpenFile(plain.value.get());
             },
             budget);
-        const Checked<std::string> held =
-            current.error == kNotAPlainFile ? journal_.DigestOfKeptCopyAt(form.name, form.before) : current;
+        const Checked<std::string> held = current.error != kNotAPlainFile
+                                              ? current
+                                              : journal_.DigestOfKeptCopyAt(form.name, form.before, contents_.keptCopies);
         if (held.error == kNotAPlainFile)
             return {Now::Other};
         FormNow look;
